@@ -23,6 +23,7 @@ class EvalContext {
  public:
   virtual ~EvalContext() = default;
   // Sets out and returns true when the field exists. An empty alias is the default one.
+  // The evaluator passes alias and name upper-case, so a context may compare them directly.
   virtual bool field(std::string_view alias, std::string_view name, Value& out) const = 0;
   virtual bool variable(std::string_view /*name*/, Value& /*out*/) const { return false; }
   // RECNO() and DELETED() of an alias ("" = default); 0 / false when there is none.
@@ -64,6 +65,8 @@ class Expression {
   static Expression parse(std::string_view text);
   // Throws Error (type mismatch, unknown name or function ...) naming the expression.
   Value eval(const EvalContext& ctx) const;
+  // The same into a value the caller keeps between rows (index keys, filters).
+  void eval(const EvalContext& ctx, Value& out) const;
   const std::string& text() const;
   // Field names (upper-case, without alias) that the expression mentions.
   std::vector<std::string> names() const;
@@ -74,6 +77,11 @@ class Expression {
   std::shared_ptr<const Node> root_;
   std::shared_ptr<const std::string> text_;
 };
+
+// The clock DATE() and TIME() read, in local time. Tests set their own; an
+// empty function restores the system clock.
+void setClock(std::function<DateTime()> clock);
+DateTime now();
 
 // xBase comparisons, shared with the query layer: "=" compares texts over the
 // length of the right-hand text as xBase does with SET EXACT OFF; "==" exactly.
