@@ -160,6 +160,7 @@ int compareValues(const Value& a, const Value& b, bool exact) {
 
 enum class Op : uint8_t {
   Const, Field, AliasField, Var, Call, UserCall, Iif,
+  Str, Dtos, Trim,  // hot built-ins of index keys, run without the call machinery
   Neg, Not, And, Or,
   Add, Sub, Mul, Div, Mod, Pow,
   Eq, ExactEq, Ne, Lt, Gt, Le, Ge, Contains,
@@ -173,6 +174,8 @@ struct Expression::Node {
   std::string name;    // Field, AliasField, Var, Call, UserCall: upper-case
   const Function* fn = nullptr;  // Call (a built-in, bound once)
   int minArgs = 0, maxArgs = 0;
+  int width = 10, decimals = 0;  // Str with constant arguments
+  bool trimLeft = false, trimRight = false;  // Trim
   std::vector<Node> kids;
 };
 
@@ -437,7 +440,17 @@ class Parser {
     return n;
   }
 
+  // Nesting is bounded so that a hostile filter cannot exhaust the stack.
+  struct Depth {
+    Parser& p;
+    explicit Depth(Parser& parser) : p(parser) {
+      if (++p.depth_ > 200) p.lex_.error(p.cur().pos, "expression nested too deeply");
+    }
+    ~Depth() { --p.depth_; }
+  };
+
   Node orExpr() {
+    Depth guard(*this);
     Node l = andExpr();
     while (isOp("OR")) {
       int p = cur().pos;
@@ -459,6 +472,7 @@ class Parser {
 
   Node notExpr() {
     if (isOp("NOT")) {
+      Depth guard(*this);
       Node n;
       n.op = Op::Not;
       n.pos = cur().pos;
@@ -514,6 +528,7 @@ class Parser {
 
   Node unary() {
     if (isOp("-") || isOp("+")) {
+      Depth guard(*this);
       bool neg = isOp("-");
       int p = cur().pos;
       ++k_;
@@ -613,17 +628,42 @@ class Parser {
       throw Error(kInvalidArgument, "wrong number of arguments to " + n.name + " (" + std::to_string(argc) +
                                         ") at position " + std::to_string(n.pos) + " in expression \"" +
                                         lexText() + "\"");
-    bool iif = n.name == "IIF" || (n.name.size() >= 3 && std::string_view("IIF").starts_with(n.name));
-    n.op = iif ? Op::Iif : Op::Call;
+    n.op = n.name == "IIF" ? Op::Iif : Op::Call;
     n.fn = fn;
+    specialize(n);
     return n;
   }
 
   const std::string& lexText() const { return lex_.text(); }
 
+  static bool constNumber(const Node& n, int lo, int hi, int& out) {
+    if (n.op != Op::Const || n.value.type() != Type::Numeric) return false;
+    double d = std::trunc(n.value.num());
+    if (d < lo || d > hi) return false;
+    out = int(d);
+    return true;
+  }
+
+  static void specialize(Node& n) {
+    const FunctionRegistry& b = FunctionRegistry::builtins();
+    if (n.fn == b.find("STR")) {
+      if ((n.kids.size() < 2 || constNumber(n.kids[1], 0, 255, n.width)) &&
+          (n.kids.size() < 3 || constNumber(n.kids[2], 0, 18, n.decimals)))
+        n.op = Op::Str;
+    } else if (n.fn == b.find("DTOS")) {
+      n.op = Op::Dtos;
+    } else if (n.fn == b.find("ALLTRIM") || n.fn == b.find("TRIM") || n.fn == b.find("RTRIM") ||
+               n.fn == b.find("LTRIM")) {
+      n.op = Op::Trim;
+      n.trimLeft = n.fn == b.find("ALLTRIM") || n.fn == b.find("LTRIM");
+      n.trimRight = n.fn != b.find("LTRIM");
+    }
+  }
+
   std::vector<Token> t_;
   const Lexer& lex_;
   size_t k_ = 0;
+  int depth_ = 0;
 };
 
 // ---------------------------------------------------------------- evaluator
@@ -847,6 +887,24 @@ void ev(const Node& n, const EvalContext& ctx, Value& out) {
       callFn(n, *fn, ctx, out);
       return;
     }
+    case Op::Str:
+      ev(n.kids[0], ctx, out);
+      if (out.type() != Type::Numeric) break;
+      out = Value(detail::strOf(out.num(), n.width, n.decimals));
+      return;
+    case Op::Dtos:
+      ev(n.kids[0], ctx, out);
+      if (out.type() != Type::Date) break;
+      out = Value(detail::dtos(out.date()));
+      return;
+    case Op::Trim: {
+      ev(n.kids[0], ctx, out);
+      if (out.type() != Type::Character) break;
+      std::string& s = mutableStr(out);
+      if (n.trimRight) s.erase(std::min(s.size(), s.find_last_not_of(' ') + 1));
+      if (n.trimLeft) s.erase(0, std::min(s.size(), s.find_first_not_of(' ')));
+      return;
+    }
     case Op::Iif: {
       ev(n.kids[0], ctx, out);
       if (out.type() != Type::Logical && !out.isNull())
@@ -888,6 +946,8 @@ void ev(const Node& n, const EvalContext& ctx, Value& out) {
     case Op::Pow: arith(n, ctx, out); return;
     default: compare(n, ctx, out); return;
   }
+  // A specialised call met an argument it does not handle: the general path decides.
+  callFn(n, *n.fn, ctx, out);
 }
 
 void collectNames(const Node& n, std::vector<std::string>& out) {

@@ -129,9 +129,17 @@ std::string lower(std::string_view s) { return mapCase<toLower>(s); }
 
 // ---------------------------------------------------------------- numbers
 
+namespace {
+double pow10(int e) {
+  static const double t[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                             1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  return e >= 0 && e <= 18 ? t[e] : std::pow(10.0, e);
+}
+}  // namespace
+
 double roundHalfAway(double v, int decimals) {
   if (!std::isfinite(v)) return v;
-  double p = std::pow(10.0, decimals);
+  double p = pow10(decimals);
   double x = v * p;
   if (!std::isfinite(x) || std::fabs(x) >= 1e15) return std::isfinite(x) ? std::round(x) / p : v;
   // A few ulps of slack at the half so that 1.005 (stored as 1.00499999...) rounds as written.
@@ -164,6 +172,25 @@ std::string strOf(double n, int width, int decimals) {
   decimals = std::clamp(decimals, 0, std::max(0, width - 2));
   decimals = std::min(decimals, 18);
   if (!std::isfinite(n)) return std::string(size_t(width), '*');
+  if (decimals == 0 && std::fabs(n) < 1e15) {
+    // The usual index key: a whole number right-aligned, written straight into place.
+    double t = std::trunc(n);
+    long long v = static_cast<long long>(t == n ? t : roundHalfAway(n, 0));
+    char buf[24];
+    char* e = buf + sizeof buf;
+    char* b = e;
+    unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    do {
+      *--b = char('0' + u % 10);
+      u /= 10;
+    } while (u);
+    if (v < 0) *--b = '-';
+    size_t len = size_t(e - b);
+    if (len > size_t(width)) return std::string(size_t(width), '*');
+    std::string s(size_t(width), ' ');
+    std::copy(b, e, s.end() - std::ptrdiff_t(len));
+    return s;
+  }
   // Decimals give way first; asterisks only when the integer part does not fit.
   for (int d = decimals; d >= 0; --d) {
     std::string s = fixed(roundHalfAway(n, d), d);
@@ -173,6 +200,20 @@ std::string strOf(double n, int width, int decimals) {
     }
   }
   return std::string(size_t(width), '*');
+}
+
+// As Date::dtos, without the formatting machinery: index keys call it for every row.
+std::string dtos(Date d) {
+  if (d.empty()) return std::string(8, ' ');
+  int y, m, dd;
+  d.ymd(y, m, dd);
+  std::string s(8, '0');
+  for (int k = 3; k >= 0; --k, y /= 10) s[size_t(k)] = char('0' + y % 10);
+  s[4] = char('0' + m / 10);
+  s[5] = char('0' + m % 10);
+  s[6] = char('0' + dd / 10);
+  s[7] = char('0' + dd % 10);
+  return s;
 }
 
 std::string textOf(const Value& v) {
@@ -376,7 +417,7 @@ void addBuiltins(FunctionRegistry& r) {
     }
     return Value(double(utf8Length(std::string_view(hay).substr(0, p)) + 1));
   });
-  r.add("DTOS", 1, 1, [](Args a, const EvalContext&) { return Value(argDate(a, 0, "DTOS").dtos()); });
+  r.add("DTOS", 1, 1, [](Args a, const EvalContext&) { return Value(dtos(argDate(a, 0, "DTOS"))); });
   r.add("DTOC", 1, 2, [](Args a, const EvalContext&) {
     Date d = argDate(a, 0, "DTOC");
     // DTOC(d, 1) is the sortable form, as DTOS.
@@ -389,7 +430,16 @@ void addBuiltins(FunctionRegistry& r) {
     return Value(d ? *d : Date{});
   });
   r.add("DATE", 0, 0, [](Args, const EvalContext&) { return Value(Date{now().jd}); });
-  r.add("TIME", 0, 1, [](Args, const EvalContext&) { return Value(timeText(now().ms)); });
+  r.add("TIME", 0, 1, [](Args a, const EvalContext&) {
+    DateTime t = now();
+    std::string s = timeText(t.ms);
+    if (!a.empty()) {  // TIME(n): with hundredths
+      char buf[8];
+      std::snprintf(buf, sizeof buf, ".%02d", t.ms % 1000 / 10);
+      s += buf;
+    }
+    return Value(s);
+  });
   auto part = [](int which) {
     return [which](Args a, const EvalContext&) {
       static const char* names[] = {"YEAR", "MONTH", "DAY"};
@@ -439,11 +489,17 @@ namespace {
 
 bool digitSlot(char c) { return c == '9' || c == '#'; }
 
+int pictureDecimals(std::string_view pic) {
+  size_t dot = pic.find('.');
+  if (dot == std::string_view::npos) return 0;
+  return int(std::count_if(pic.begin() + std::ptrdiff_t(dot) + 1, pic.end(), digitSlot));
+}
+
 std::string numberPicture(double n, std::string_view pic, bool leadingZeros) {
   size_t dot = pic.find('.');
   std::string_view ip = pic.substr(0, dot);
   std::string_view dp = dot == std::string_view::npos ? std::string_view() : pic.substr(dot + 1);
-  int decimals = int(std::count_if(dp.begin(), dp.end(), digitSlot));
+  int decimals = pictureDecimals(pic);
   int slots = int(std::count_if(ip.begin(), ip.end(), digitSlot));
   double r = detail::roundHalfAway(n, decimals);
   bool neg = r < 0;
@@ -525,7 +581,7 @@ std::string transform(const Value& v, std::string_view mask) {
     case Type::Numeric: {
       double n = v.num();
       out = pic.empty() ? detail::textOf(v) : numberPicture(n, pic, lz);
-      if (zeroBlank && out.find_first_not_of(" 0.,-") == std::string::npos) out.assign(detail::utf8Length(out), ' ');
+      if (zeroBlank && detail::roundHalfAway(n, pictureDecimals(pic)) == 0) out.assign(detail::utf8Length(out), ' ');
       if (left) {
         size_t b = out.find_first_not_of(' ');
         if (b != std::string::npos && b > 0) out = out.substr(b) + std::string(b, ' ');

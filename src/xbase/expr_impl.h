@@ -22,6 +22,8 @@ double roundHalfAway(double v, int decimals);
 // STR(n, width, decimals): right-aligned, fewer decimals when they do not fit,
 // asterisks when the integer part does not.
 std::string strOf(double n, int width, int decimals);
+// DTOS() of a date: "YYYYMMDD", blanks when empty.
+std::string dtos(Date d);
 // A value as text without padding (PADL of a number, TRANSFORM without a mask).
 std::string textOf(const Value& v);
 

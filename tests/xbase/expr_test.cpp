@@ -251,6 +251,8 @@ TEST(ExprFunctions, StrAndVal) {
       {"STR(cod, 2)", Value(" 3")},
       {"STR(12, 2)", Value("12")},
       {"STR(1e15, 16)", Value("1000000000000000")},
+      {"STR(cant, cod + 5, 1)", Value("    12.5")},  // width computed per row
+      {"ALLTRIM(STR(-7))", Value("-7")},
       {"VAL('  12.5abc')", Value(12.5)},
       {"VAL('-3')", Value(-3)},
       {"VAL('abc')", Value(0)},
@@ -313,6 +315,7 @@ TEST(ExprFunctions, DatesAndNumbers) {
   checkAll({
       {"DTOS(fecha)", Value("20100507")},
       {"DTOS(vacia)", Value("        ")},
+      {"DTOS({^2010-05-07 10:30})", Value("20100507")},
       {"DTOC(fecha)", Value("07/05/2010")},
       {"DTOC(fecha, 1)", Value("20100507")},
       {"CTOD('07/05/2010')", Value(ymd(2010, 5, 7))},
@@ -362,6 +365,8 @@ TEST(ExprFunctions, TransformMasks) {
       {"TRANSFORM(0.005, '999.99')", Value("  0.01")},
       {"TRANSFORM(0, '@Z 999,999.99')", Value("          ")},
       {"TRANSFORM(5, '@Z 999')", Value("  5")},
+      {"TRANSFORM(0.004, '@Z 9.99')", Value("    ")},
+      {"TRANSFORM(0, '@Z 999 Kg')", Value("      ")},
       {"TRANSFORM(42, '@L 99999')", Value("00042")},
       {"TRANSFORM(42, '@B 99999')", Value("42   ")},
       {"TRANSFORM('señor', '@!')", Value("SEÑOR")},
@@ -376,7 +381,8 @@ TEST(ExprFunctions, TransformMasks) {
 }
 
 TEST(ExprFunctions, DateAndTimeReadTheSettableClock) {
-  xbase::setClock([] { return DateTime{ymd(2010, 5, 7).jd, (8 * 3600 + 5 * 60 + 9) * 1000}; });
+  xbase::setClock([] { return DateTime{ymd(2010, 5, 7).jd, (8 * 3600 + 5 * 60 + 9) * 1000 + 500}; });
+  EXPECT_EQ(run("TIME(1)"), Value("08:05:09.50"));
   EXPECT_EQ(run("DATE()"), Value(ymd(2010, 5, 7)));
   EXPECT_EQ(run("DATE() - 1"), Value(ymd(2010, 5, 6)));
   EXPECT_EQ(run("TIME()"), Value("08:05:09"));
@@ -427,6 +433,19 @@ TEST(ExprErrors, SyntaxErrorsNameTheExpressionAndPosition) {
   }
 }
 
+TEST(ExprErrors, DeepNestingIsASyntaxErrorNotACrash) {
+  for (const std::string& deep : {std::string(5000, '(') + "1" + std::string(5000, ')'),
+                                  std::string(5000, '-') + "1", std::string(5000, '!') + ".T."}) {
+    try {
+      Expression::parse(deep);
+      ADD_FAILURE() << "parsed";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), xbase::kSyntaxError);
+    }
+  }
+  EXPECT_EQ(run(std::string(50, '(') + "1" + std::string(50, ')')), Value(1));
+}
+
 TEST(ExprErrors, EvaluationErrorsNameTheExpression) {
   struct Bad { const char* expr; int code; const char* mentions; };
   const Bad cases[] = {
@@ -440,6 +459,8 @@ TEST(ExprErrors, EvaluationErrorsNameTheExpression) {
       {"IIF(1, 2, 3)", xbase::kDataTypeMismatch, "IIF"},
       {"'a' < 1", xbase::kDataTypeMismatch, "<"},
       {"UPPER(LEFT(cod, 1))", xbase::kDataTypeMismatch, "position 7"},
+      {"ALLTRIM(cod)", xbase::kDataTypeMismatch, "ALLTRIM"},
+      {"DTOS(numfac)", xbase::kDataTypeMismatch, "DTOS"},
       {"nosuch + 1", xbase::kVariableNotFound, "NOSUCH"},
       {"m.numfacx", xbase::kVariableNotFound, "NUMFACX"},
       {"cli.nosuch", xbase::kVariableNotFound, "CLI.NOSUCH"},
