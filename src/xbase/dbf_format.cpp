@@ -1,0 +1,428 @@
+#include "xbase/dbf_format.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "xbase/error.h"
+#include "xbase/memo.h"
+
+namespace xbase {
+namespace {
+
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+int64_t le64(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  return int64_t(v);
+}
+void put64(uint8_t* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+[[noreturn]] void corrupt(const std::string& file, const std::string& what) {
+  throw Error(kTableCorrupt, "table " + file + " is damaged: " + what);
+}
+
+bool isBinaryMemo(const Field& f) { return f.type == 'M' || f.type == 'G' || f.type == 'W'; }
+
+// Lengths the binary types must have, 0 when free.
+int fixedLength(char type) {
+  switch (type) {
+    case 'D': case 'T': case 'Y': case 'B': return 8;
+    case 'I': return 4;
+    case 'L': return 1;
+    default: return 0;
+  }
+}
+
+void blankSlot(const FieldSlot& s, uint8_t* p) {
+  switch (s.field.type) {
+    case 'I': case 'Y': case 'B': case 'T': case 'Q': std::memset(p, 0, s.field.length); break;
+    case 'M': case 'G': case 'W': std::memset(p, s.field.length == 4 ? 0 : ' ', s.field.length); break;
+    default: std::memset(p, ' ', s.field.length); break;
+  }
+}
+
+std::string fieldLabel(const Field& f, const std::string& file) {
+  return "field " + f.name + " of " + file;
+}
+
+}  // namespace
+
+bool supportedVersion(uint8_t v) {
+  switch (v) {
+    case 0x03: case 0x30: case 0x31: case 0x32: case 0x83: case 0x8B: case 0xF5: return true;
+    default: return false;
+  }
+}
+
+bool isVisualVersion(uint8_t v) { return v >= 0x30 && v <= 0x32; }
+
+ParsedHeader parseHeader(const uint8_t* d, size_t size, const std::string& file) {
+  ParsedHeader out;
+  if (size < 32) throw Error(kNotATable, file + " is not a table: the file is too short");
+  DbfHeader& h = out.header;
+  h.version = d[0];
+  if (!supportedVersion(h.version)) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " is not a table of a known kind (version byte 0x%02X)", h.version);
+    throw Error(kNotATable, file + buf);
+  }
+  h.year = d[1];
+  h.month = d[2];
+  h.day = d[3];
+  h.recordCount = le32(d + 4);
+  h.headerLength = le16(d + 8);
+  h.recordLength = le16(d + 10);
+  h.flags = d[28];
+  h.codePageMark = d[29];
+  if (h.headerLength < 32 + 32 + 1) corrupt(file, "header length " + std::to_string(h.headerLength));
+  if (size_t(h.headerLength) > size) corrupt(file, "the header is truncated");
+  if (h.recordLength < 2) corrupt(file, "record length " + std::to_string(h.recordLength));
+  bool visual = isVisualVersion(h.version);
+  size_t off = 32;
+  for (; off + 32 <= size_t(h.headerLength) && d[off] != 0x0D; off += 32) {
+    const uint8_t* p = d + off;
+    Field f;
+    for (int i = 0; i < 11 && p[i]; ++i) {
+      char c = char(p[i]);
+      f.name += (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+    }
+    f.type = char(p[11]);
+    if (f.type >= 'a' && f.type <= 'z') f.type = char(f.type - 32);
+    f.length = p[16];
+    f.decimals = p[17];
+    if (visual) {
+      f.nullable = p[18] & 0x02;
+      f.binary = p[18] & 0x04;
+    }
+    if (f.type == 'C' && !visual && f.decimals) {  // long character fields of Clipper-style writers
+      f.length += 256 * f.decimals;
+      f.decimals = 0;
+    }
+    if (f.name.empty()) corrupt(file, "a field without a name");
+    if (f.length == 0) corrupt(file, "field " + f.name + " has length 0");
+    int fixed = fixedLength(f.type);
+    if (fixed && f.length != fixed)
+      corrupt(file, "field " + f.name + " of type " + f.type + " has length " + std::to_string(f.length));
+    if (isBinaryMemo(f) && f.length != 4 && f.length != 10)
+      corrupt(file, "memo field " + f.name + " has length " + std::to_string(f.length));
+    out.fields.push_back(std::move(f));
+  }
+  if (out.fields.empty()) corrupt(file, "no field descriptors");
+  return out;
+}
+
+RecordFormat::RecordFormat(std::vector<Field> all, int recordLength, const std::string& file)
+    : recordLength_(recordLength) {
+  int offset = 1;
+  int bits = 0;
+  for (auto& f : all) {
+    FieldSlot s;
+    s.field = f;
+    s.offset = offset;
+    offset += f.length;
+    if (offset > recordLength)
+      corrupt(file, "the fields need more than the record length " + std::to_string(recordLength));
+    if (f.type == '0') {
+      nullFlagsOffset_ = s.offset;
+      nullFlagsLength_ = f.length;
+      continue;  // hidden, not a slot
+    }
+    if (f.type == 'V' || f.type == 'Q') s.varlenBit = bits++;
+    if (f.nullable) s.nullBit = bits++;
+    slots_.push_back(s);
+    visible_.push_back(f);
+  }
+  if (bits > 8 * nullFlagsLength_) {
+    // Without (enough) _NullFlags the flags cannot be honoured: read such fields as not null.
+    for (auto& s : slots_) {
+      if (s.nullBit >= 8 * nullFlagsLength_) s.nullBit = -1;
+      if (s.varlenBit >= 8 * nullFlagsLength_) s.varlenBit = -1;
+    }
+  }
+}
+
+bool RecordFormat::hasMemo() const {
+  for (auto& s : slots_)
+    if (isBinaryMemo(s.field)) return true;
+  return false;
+}
+
+int RecordFormat::fieldIndex(std::string_view name) const {
+  for (size_t i = 0; i < visible_.size(); ++i) {
+    const std::string& n = visible_[i].name;
+    if (n.size() != name.size()) continue;
+    bool same = true;
+    for (size_t k = 0; k < n.size() && same; ++k) {
+      char c = name[k];
+      if (c >= 'a' && c <= 'z') c = char(c - 32);
+      same = c == n[k];
+    }
+    if (same) return int(i);
+  }
+  return -1;
+}
+
+bool RecordFormat::isNull(int field, const uint8_t* rec) const {
+  int bit = slots_[field].nullBit;
+  if (bit < 0) return false;
+  return rec[nullFlagsOffset_ + (bit >> 3)] & (1 << (bit & 7));
+}
+
+void RecordFormat::setNull(int field, uint8_t* rec, bool null) const {
+  int bit = slots_[field].nullBit;
+  if (bit < 0) return;
+  uint8_t& b = rec[nullFlagsOffset_ + (bit >> 3)];
+  if (null)
+    b = uint8_t(b | (1 << (bit & 7)));
+  else
+    b = uint8_t(b & ~(1 << (bit & 7)));
+}
+
+uint32_t RecordFormat::memoBlock(int field, const uint8_t* rec) const {
+  const FieldSlot& s = slots_[field];
+  const uint8_t* p = rec + s.offset;
+  if (s.field.length == 4) return le32(p);
+  uint64_t v = 0;
+  bool any = false;
+  for (int i = 0; i < s.field.length; ++i) {
+    if (p[i] == ' ' || p[i] == 0) continue;
+    if (p[i] < '0' || p[i] > '9') return UINT32_MAX;  // rejected by the memo reader, naming its file
+    v = v * 10 + (p[i] - '0');
+    if (v > UINT32_MAX) return UINT32_MAX;
+    any = true;
+  }
+  return any ? uint32_t(v) : 0;
+}
+
+void RecordFormat::setMemoBlock(int field, uint8_t* rec, uint32_t block) const {
+  const FieldSlot& s = slots_[field];
+  uint8_t* p = rec + s.offset;
+  if (s.field.length == 4) {
+    put32(p, block);
+    return;
+  }
+  std::memset(p, ' ', s.field.length);
+  if (block == 0) return;
+  char buf[16];
+  int n = std::snprintf(buf, sizeof buf, "%*u", s.field.length, unsigned(block));
+  if (n == s.field.length) std::memcpy(p, buf, n);
+}
+
+Value RecordFormat::decode(int field, const uint8_t* rec, const Codec& codec, const MemoFile* memo) const {
+  const FieldSlot& s = slots_[field];
+  const Field& f = s.field;
+  if (s.nullBit >= 0 && isNull(field, rec)) return Value();
+  const uint8_t* p = rec + s.offset;
+  switch (f.type) {
+    case 'C': {
+      std::string out;
+      if (f.binary)
+        out.assign(reinterpret_cast<const char*>(p), f.length);
+      else
+        codec.decode(p, f.length, out);
+      return Value(std::move(out));
+    }
+    case 'N':
+    case 'F': {
+      int b = 0, e = f.length;
+      while (b < e && (p[b] == ' ' || p[b] == 0)) ++b;
+      while (e > b && (p[e - 1] == ' ' || p[e - 1] == 0)) --e;
+      if (b == e) return Value(0.0);
+      const char* first = reinterpret_cast<const char*>(p + b);
+      if (*first == '+') ++first;
+      double d = 0;
+      auto r = std::from_chars(first, reinterpret_cast<const char*>(p + e), d);
+      if (r.ec != std::errc() || !std::isfinite(d)) return Value(0.0);  // "*****" overflow marks
+      return Value(d);
+    }
+    case 'D': return Value(Date::fromDtos(std::string_view(reinterpret_cast<const char*>(p), 8)));
+    case 'L': return Value(p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y');
+    case 'I': return Value(double(int32_t(le32(p))));
+    case 'Y': return Value(double(le64(p)) / 10000.0);
+    case 'B': {
+      uint64_t bits = uint64_t(le64(p));
+      double d;
+      std::memcpy(&d, &bits, 8);
+      return Value(d);
+    }
+    case 'T': {
+      DateTime t{int32_t(le32(p)), int32_t(le32(p + 4))};
+      if (t.jd <= 0) return Value(DateTime{});
+      return Value(t);
+    }
+    case 'M':
+    case 'G':
+    case 'W': {
+      uint32_t block = memoBlock(field, rec);
+      if (!memo || block == 0) return Value(std::string());
+      std::string raw = memo->read(block);
+      if (f.type != 'M' || f.binary) return Value(std::move(raw));
+      return Value(codec.decode(raw));
+    }
+    case 'V':
+    case 'Q': {
+      int n = f.length;
+      if (s.varlenBit >= 0 && (rec[nullFlagsOffset_ + (s.varlenBit >> 3)] & (1 << (s.varlenBit & 7))))
+        n = std::min<int>(p[f.length - 1], f.length - 1);
+      return Value(std::string(reinterpret_cast<const char*>(p), n));
+    }
+    default: return Value(std::string(reinterpret_cast<const char*>(p), f.length));
+  }
+}
+
+void RecordFormat::encode(int field, uint8_t* rec, const Value& v, const Codec& codec,
+                          const std::string& file) const {
+  const FieldSlot& s = slots_[field];
+  const Field& f = s.field;
+  uint8_t* p = rec + s.offset;
+  auto mismatch = [&](const char* want) {
+    throw Error(kDataTypeMismatch, fieldLabel(f, file) + " takes " + want + " values, not " +
+                                       typeName(v.type()));
+  };
+  if (v.isNull()) {
+    if (s.nullBit < 0) throw Error(kDataTypeMismatch, fieldLabel(f, file) + " does not accept null values");
+    blankSlot(s, p);  // blank bytes under a null, as xBase writes it
+    setNull(field, rec, true);
+    return;
+  }
+  switch (f.type) {
+    case 'C': {
+      if (v.type() != Type::Character) mismatch("character");
+      std::string bytes, bad;
+      if (f.binary)
+        bytes = v.str();
+      else if (!codec.encode(v.str(), bytes, bad))
+        throw Error(kCodePage, fieldLabel(f, file) + ": the character " + bad +
+                                   " cannot be stored in code page " + codePageName(codec.codePage()));
+      size_t n = bytes.size();
+      while (n > size_t(f.length) && bytes[n - 1] == ' ') --n;  // trailing blanks are padding anyway
+      if (n > size_t(f.length))
+        throw Error(kValueTooLong, fieldLabel(f, file) + ": the value is longer than " +
+                                       std::to_string(f.length) + " characters");
+      std::memcpy(p, bytes.data(), n);
+      std::memset(p + n, ' ', f.length - n);
+      break;
+    }
+    case 'N':
+    case 'F': {
+      if (v.type() != Type::Numeric) mismatch("numeric");
+      double d = v.num();
+      if (!std::isfinite(d)) throw Error(kInvalidArgument, fieldLabel(f, file) + ": not a finite number");
+      char buf[400];
+      int n = std::snprintf(buf, sizeof buf, "%*.*f", f.length, std::min(f.decimals, 30), d);
+      // "-0.00" reads back as 0; store it as 0.
+      if (n > 0 && std::strchr(buf, '-') && std::strtod(buf, nullptr) == 0)
+        n = std::snprintf(buf, sizeof buf, "%*.*f", f.length, std::min(f.decimals, 30), 0.0);
+      if (n < 0 || n > f.length)
+        throw Error(kValueTooLong, fieldLabel(f, file) + ": the number " + v.toString() + " does not fit N(" +
+                                       std::to_string(f.length) + "," + std::to_string(f.decimals) + ")");
+      std::memcpy(p, buf, f.length);
+      break;
+    }
+    case 'D': {
+      if (v.type() != Type::Date) mismatch("date");
+      std::memcpy(p, v.date().dtos().data(), 8);
+      break;
+    }
+    case 'L': {
+      if (v.type() != Type::Logical) mismatch("logical");
+      p[0] = v.logical() ? 'T' : 'F';
+      break;
+    }
+    case 'I': {
+      if (v.type() != Type::Numeric) mismatch("numeric");
+      double d = std::round(v.num());
+      if (!(d >= -2147483648.0 && d <= 2147483647.0))
+        throw Error(kValueTooLong, fieldLabel(f, file) + ": " + v.toString() + " is out of the integer range");
+      put32(p, uint32_t(int32_t(d)));
+      break;
+    }
+    case 'Y': {
+      if (v.type() != Type::Numeric) mismatch("numeric");
+      double d = std::round(v.num() * 10000.0);
+      if (!(d > -9.2e18 && d < 9.2e18))
+        throw Error(kValueTooLong, fieldLabel(f, file) + ": " + v.toString() + " is out of the currency range");
+      put64(p, uint64_t(int64_t(d)));
+      break;
+    }
+    case 'B': {
+      if (v.type() != Type::Numeric) mismatch("numeric");
+      double d = v.num();
+      uint64_t bits;
+      std::memcpy(&bits, &d, 8);
+      put64(p, bits);
+      break;
+    }
+    case 'T': {
+      DateTime t;
+      if (v.type() == Type::DateTime)
+        t = v.dateTime();
+      else if (v.type() == Type::Date)
+        t = DateTime{v.date().jd, 0};
+      else
+        mismatch("date-time");
+      if (t.empty()) t = DateTime{};
+      if (t.ms < 0 || t.ms >= 86400000)
+        throw Error(kInvalidArgument, fieldLabel(f, file) + ": the time of day is out of range");
+      put32(p, uint32_t(t.jd));
+      put32(p + 4, uint32_t(t.ms));
+      break;
+    }
+    default:
+      throw Error(kDataTypeMismatch,
+                  fieldLabel(f, file) + ": fields of type " + std::string(1, f.type) + " are read-only here");
+  }
+  setNull(field, rec, false);
+}
+
+void RecordFormat::blank(uint8_t* rec) const {
+  std::memset(rec, ' ', recordLength_);
+  for (auto& s : slots_) blankSlot(s, rec + s.offset);
+  if (nullFlagsOffset_ >= 0) std::memset(rec + nullFlagsOffset_, 0, nullFlagsLength_);
+}
+
+std::vector<uint8_t> buildHeader(const std::vector<Field>& all, uint8_t flags, CodePage cp, int recordLength) {
+  size_t hl = 32 + 32 * all.size() + 1 + 263;
+  std::vector<uint8_t> h(hl, 0);
+  h[0] = 0x30;
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  h[1] = uint8_t(tm.tm_year % 100);
+  h[2] = uint8_t(tm.tm_mon + 1);
+  h[3] = uint8_t(tm.tm_mday);
+  h[8] = uint8_t(hl);
+  h[9] = uint8_t(hl >> 8);
+  h[10] = uint8_t(recordLength);
+  h[11] = uint8_t(recordLength >> 8);
+  h[28] = flags;
+  h[29] = codePageMark(cp);
+  int offset = 1;
+  for (size_t i = 0; i < all.size(); ++i) {
+    uint8_t* p = h.data() + 32 + 32 * i;
+    const Field& f = all[i];
+    std::memcpy(p, f.name.data(), std::min<size_t>(f.name.size(), 10));
+    p[11] = uint8_t(f.type);
+    put32(p + 12, uint32_t(offset));
+    p[16] = uint8_t(f.length);
+    p[17] = uint8_t(f.decimals);
+    p[18] = uint8_t((f.type == '0' ? 0x05 : 0) | (f.nullable ? 0x02 : 0) | (f.binary ? 0x04 : 0));
+    offset += f.length;
+  }
+  h[32 + 32 * all.size()] = 0x0D;
+  return h;
+}
+
+}  // namespace xbase

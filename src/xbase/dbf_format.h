@@ -1,0 +1,88 @@
+#pragma once
+// The on-disk layout of a DBF table: its header, its field descriptors and the
+// bytes of one record. Pure functions over byte buffers, so the table, the
+// index maintenance (keys from a row's old and new bytes) and the fuzzer share
+// one reader of hostile input: every length is checked against the buffer.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "xbase/codepage.h"
+#include "xbase/table.h"
+#include "xbase/value.h"
+
+namespace xbase {
+
+class MemoFile;
+
+// Where one field lies in a record and which _NullFlags bits belong to it.
+struct FieldSlot {
+  Field field;
+  int offset = 0;       // in the record; the deletion byte is at 0
+  int nullBit = -1;     // bit in _NullFlags, -1 when not nullable
+  int varlenBit = -1;   // V/Q: bit telling that the last byte holds the length
+};
+
+struct DbfHeader {
+  uint8_t version = 0x30;
+  int year = 0, month = 0, day = 0;  // last update
+  uint32_t recordCount = 0;          // as stored; the file size is what counts
+  int headerLength = 0;
+  int recordLength = 0;
+  uint8_t flags = 0;                 // 0x01 structural CDX, 0x02 memo, 0x04 database container
+  uint8_t codePageMark = 0;
+};
+
+// The record layout of a table: the visible fields (what Table::fields() lists,
+// in order) and the hidden _NullFlags field.
+class RecordFormat {
+ public:
+  RecordFormat() = default;
+  // Builds the layout; offsets are computed by summing the lengths. Throws
+  // Error(kTableCorrupt) naming `file` when the fields do not fit recordLength.
+  RecordFormat(std::vector<Field> all, int recordLength, const std::string& file);
+
+  const std::vector<Field>& fields() const { return visible_; }
+  const std::vector<FieldSlot>& slots() const { return slots_; }
+  int recordLength() const { return recordLength_; }
+  bool hasMemo() const;
+  int fieldIndex(std::string_view name) const;
+
+  // Everything below reads and writes only within [rec, rec + recordLength()).
+  bool isNull(int field, const uint8_t* rec) const;
+  // The typed value of a visible field. Memo fields read through memo; with no
+  // memo file they give their text as empty (what index keys need of them).
+  Value decode(int field, const uint8_t* rec, const Codec& codec, const MemoFile* memo) const;
+  // A memo field's block number, 0 when it has none.
+  uint32_t memoBlock(int field, const uint8_t* rec) const;
+  void setMemoBlock(int field, uint8_t* rec, uint32_t block) const;
+  // Writes a non-memo value into rec. Throws Error naming file and field when
+  // the value has the wrong type, does not fit, or holds a character the code
+  // page lacks; rec is then unchanged.
+  void encode(int field, uint8_t* rec, const Value& v, const Codec& codec, const std::string& file) const;
+  void setNull(int field, uint8_t* rec, bool null) const;
+  // A blank record: deletion byte ' ', blanks and zeros as xBase has them.
+  void blank(uint8_t* rec) const;
+
+ private:
+  std::vector<Field> visible_;
+  std::vector<FieldSlot> slots_;
+  int nullFlagsOffset_ = -1, nullFlagsLength_ = 0;
+  int recordLength_ = 0;
+};
+
+// Parses the 32-byte header and the descriptors from the start of a file.
+// Throws Error(kNotATable / kTableCorrupt) naming file on anything malformed.
+struct ParsedHeader {
+  DbfHeader header;
+  std::vector<Field> fields;  // every descriptor, _NullFlags included
+};
+ParsedHeader parseHeader(const uint8_t* data, size_t size, const std::string& file);
+bool supportedVersion(uint8_t version);
+bool isVisualVersion(uint8_t version);  // 0x30-0x32: 263-byte backlink, 4-byte memo blocks
+
+// The header bytes of a new, empty 0x30 table (descriptors, terminator, backlink).
+std::vector<uint8_t> buildHeader(const std::vector<Field>& all, uint8_t flags, CodePage cp,
+                                 int recordLength);
+
+}  // namespace xbase

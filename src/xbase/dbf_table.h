@@ -1,0 +1,142 @@
+#pragma once
+// The Table of a DBF file (private to the engine). Rows are read from the file
+// when navigation lands on them; writes go straight to the file under the
+// row's lock (or, for appends, the header lock).
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "xbase/codepage.h"
+#include "xbase/dbf_format.h"
+#include "xbase/memo.h"
+#include "xbase/table.h"
+
+namespace xbase {
+
+class DbfTable : public Table {
+ public:
+  static std::unique_ptr<DbfTable> openFile(const std::filesystem::path& dbf);
+  ~DbfTable() override;
+
+  const std::filesystem::path& path() const override { return path_; }
+  const std::string& alias() const override { return alias_; }
+  const std::vector<Field>& fields() const override { return format_.fields(); }
+  int fieldIndex(std::string_view name) const override { return format_.fieldIndex(name); }
+  CodePage codePage() const override { return codec_.codePage(); }
+  uint8_t version() const override { return header_.version; }
+
+  void goTop() override;
+  void goBottom() override;
+  bool go(uint32_t recno) override;
+  void skip(int64_t n = 1) override;
+  bool eof() const override { return eof_; }
+  bool bof() const override { return bof_; }
+  uint32_t recno() const override { return recno_; }
+  uint32_t recordCount() override;
+  uint32_t count() override;
+  void refresh() override;
+
+  Value get(int field) const override;
+  Value get(std::string_view field) const override;
+  bool deleted() const override { return row_[0] == '*'; }
+
+  void set(std::string_view field, const Value& v) override;
+  void replace(const std::vector<std::pair<std::string, Value>>& values) override;
+  uint32_t append(const std::vector<std::pair<std::string, Value>>& values = {}) override;
+  void markDeleted() override;
+  void recall() override;
+
+  bool lock(uint32_t recno) override;
+  bool lock() override { return lock(recno_); }
+  void unlock(uint32_t recno) override;
+  void unlockAll() override;
+  bool isLocked(uint32_t recno) const override { return locked_.count(recno) != 0; }
+  void setLockRetries(int n) override { retries_ = n < 0 ? 0 : n; }
+
+  std::vector<TagInfo> tags() const override;
+  void setOrder(std::string_view tag) override;
+  std::string order() const override;
+  bool seek(const Value& key, SeekMode mode = SeekMode::Partial) override;
+  Value currentKey() const override;
+  void addTag(const TagSpec& tag) override;
+  void deleteTag(std::string_view name) override;
+  void reindex() override;
+
+  void setFilter(std::function<bool(const Table&)> filter) override { filter_ = std::move(filter); }
+
+  // For index maintenance and tools.
+  const RecordFormat& format() const { return format_; }
+  const Codec& codec() const { return codec_; }
+  const DbfHeader& header() const { return header_; }
+  const uint8_t* rowBytes() const { return row_.data(); }
+  bool hasStructuralIndex() const { return header_.flags & 0x01; }
+  MemoFile* memo() const { return memo_.get(); }
+
+ private:
+  DbfTable() = default;
+
+  // ---- The write path. Index maintenance hooks in at exactly these two places:
+  // writeRecord runs with the row's lock held and knows the row's bytes as they
+  // were in the file just before (re-read under the lock) and as they will be;
+  // appendRecord runs under the header lock with the new row's bytes and
+  // returns its number. Keys come from RecordFormat::decode over those bytes.
+  void writeRecord(uint32_t recno, const uint8_t* oldBytes, const uint8_t* newBytes);
+  uint32_t appendRecord(const uint8_t* newBytes);
+
+  // A row update: takes the row's lock unless held, re-reads the row, lets
+  // change() edit a copy, writes it through writeRecord.
+  template <class F>
+  void updateRow(F change);
+  struct Prepared;  // values checked and converted before anything is written
+  Prepared prepare(const std::vector<std::pair<std::string, Value>>& values, const uint8_t* base) const;
+  void apply(const Prepared& p, const uint8_t* old, uint8_t* rec);
+
+  uint64_t recordOffset(uint32_t recno) const {
+    return uint64_t(header_.headerLength) + uint64_t(recno - 1) * uint64_t(header_.recordLength);
+  }
+  uint64_t rowLockOffset(uint32_t recno) const;
+  uint64_t headerLockOffset() const;
+  uint32_t countFromFile();
+  void requireWritable() const;
+  void requireRow() const;
+
+  // Navigation.
+  const uint8_t* fetch(uint32_t recno, int direction);
+  bool land(uint32_t recno, const uint8_t* bytes);  // make current; true when visible
+  void setEof();
+  void dropReadAhead() { bufCount_ = 0; streak_ = 0; }
+  bool seekVisible(uint32_t from, int direction);
+
+  std::filesystem::path path_;
+  std::string name_;  // path_ as text, for messages
+  std::string alias_;
+  int fd_ = -1;
+  bool readOnly_ = false;
+  DbfHeader header_;
+  RecordFormat format_;
+  Codec codec_{CodePage::CP1252};
+  std::unique_ptr<MemoFile> memo_;
+  bool cdxLocks_ = true;  // lock offsets of the structural-index convention
+
+  uint32_t count_ = 0;  // records in the file when last looked
+  uint32_t recno_ = 1;
+  bool eof_ = true, bof_ = true;
+  std::vector<uint8_t> row_;
+  std::set<uint32_t> locked_;
+  int retries_ = 5;
+  std::function<bool(const Table&)> filter_;
+
+  // Read-ahead for scans. Positioning (go, goTop, goBottom, refresh, lock) and
+  // every write drop it, and a skip reads its row from the file unless it is
+  // one of a run of single-row skips in one direction: so a row a window lands
+  // on is always read fresh, and only a long sequential scan sees rows as they
+  // were up to one buffer (128 KiB) earlier.
+  std::vector<uint8_t> buf_;
+  uint32_t bufFirst_ = 0, bufCount_ = 0;
+  int streak_ = 0;
+  int streakDir_ = 0;
+};
+
+}  // namespace xbase

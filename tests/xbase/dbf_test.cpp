@@ -1,0 +1,329 @@
+// DBF tables written and read back through the engine: every field type, code
+// pages, memos, navigation over deleted rows, and values refused on write.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "xbase/dbf_table.h"
+#include "xbase/error.h"
+#include "xbase/table.h"
+#include "xbase_support.h"
+
+using namespace xbase;
+using xbase_test::readBytes;
+using xbase_test::TempDir;
+
+namespace {
+
+std::vector<FieldSpec> everyType() {
+  return {{"NAME", 'C', 20},    {"AMOUNT", 'N', 10, 2}, {"RATIO", 'F', 12, 4}, {"BORN", 'D', 8},
+          {"OK", 'L', 1},       {"NOTES", 'M', 4},      {"STAMP", 'T', 8},     {"QTY", 'I', 4},
+          {"PRICE", 'Y', 8},    {"WEIGHT", 'B', 8, 2},  {"OPT", 'N', 6, 0, true}};
+}
+
+int throwsCode(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST(DbfTable, EveryFieldTypeRoundTripsThroughTheFile) {
+  TempDir dir;
+  using Row = std::vector<std::pair<std::string, Value>>;
+  const Row rows[] = {
+      {{"NAME", "Ñandú café"}, {"AMOUNT", -1234.5}, {"RATIO", 3.1416}, {"BORN", Date::fromYmd(2024, 2, 29)},
+       {"OK", true}, {"NOTES", "línea 1\r\nlínea 2 Ñ"}, {"STAMP", DateTime{Date::fromYmd(2010, 5, 1).jd, 45296000}},
+       {"QTY", -2147483647}, {"PRICE", 12.3456}, {"WEIGHT", -1.0 / 3}, {"OPT", Value()}},
+      {{"NAME", "x"}, {"AMOUNT", 9999999.99}, {"OK", false}, {"QTY", 2147483647}, {"PRICE", -922337203685.0},
+       {"OPT", 42}},
+      {},  // a blank row: the empty values of xBase
+  };
+  {
+    auto t = Table::create(dir / "every.dbf", everyType());
+    for (const auto& r : rows) t->append(r);
+  }
+  auto t = Table::open(dir / "every.dbf");
+  ASSERT_EQ(t->recordCount(), 3u);
+  ASSERT_EQ(t->fields().size(), everyType().size()) << "_NullFlags is not a visible field";
+  t->goTop();
+  EXPECT_EQ(t->get("NAME").str(), "Ñandú café          ");
+  EXPECT_EQ(t->get("AMOUNT").num(), -1234.5);
+  EXPECT_EQ(t->get("RATIO").num(), 3.1416);
+  EXPECT_EQ(t->get("BORN").date(), Date::fromYmd(2024, 2, 29));
+  EXPECT_TRUE(t->get("OK").logical());
+  EXPECT_EQ(t->get("NOTES").str(), "línea 1\r\nlínea 2 Ñ");
+  EXPECT_EQ(t->get("STAMP").dateTime(), (DateTime{Date::fromYmd(2010, 5, 1).jd, 45296000}));
+  EXPECT_EQ(t->get("QTY").num(), -2147483647);
+  EXPECT_EQ(t->get("PRICE").num(), 12.3456);
+  EXPECT_EQ(t->get("WEIGHT").num(), -1.0 / 3);
+  EXPECT_TRUE(t->get("OPT").isNull());
+  t->skip();
+  EXPECT_EQ(t->get("AMOUNT").num(), 9999999.99);
+  EXPECT_FALSE(t->get("OK").logical());
+  EXPECT_EQ(t->get("QTY").num(), 2147483647);
+  EXPECT_EQ(t->get("PRICE").num(), -922337203685.0);
+  EXPECT_EQ(t->get("OPT").num(), 42);
+  EXPECT_EQ(t->get("NOTES").str(), "");
+  t->skip();
+  EXPECT_EQ(t->get("NAME").str(), std::string(20, ' '));
+  EXPECT_EQ(t->get("AMOUNT").num(), 0);
+  EXPECT_TRUE(t->get("BORN").date().empty());
+  EXPECT_FALSE(t->get("OK").logical());
+  EXPECT_TRUE(t->get("STAMP").dateTime().empty());
+  EXPECT_EQ(t->get("OPT").num(), 0) << "a blank row is not null";
+
+  // Nulls can be set and cleared again, and the other bits stay.
+  t->set("OPT", Value());
+  t->refresh();
+  EXPECT_TRUE(t->get("OPT").isNull());
+  t->set("OPT", 7);
+  t->refresh();
+  EXPECT_EQ(t->get("OPT").num(), 7);
+}
+
+TEST(DbfTable, NewTablesHaveTheLayoutOfXbaseEngines) {
+  TempDir dir;
+  Table::create(dir / "lay.dbf", {{"A", 'C', 5}, {"M", 'M', 4}}, {CodePage::CP850, {}});
+  auto b = readBytes(dir / "lay.dbf");
+  ASSERT_EQ(b.size(), 32u + 2 * 32 + 1 + 263 + 1);
+  EXPECT_EQ(b[0], 0x30);
+  EXPECT_EQ(b[8] | b[9] << 8, 32 + 2 * 32 + 1 + 263);
+  EXPECT_EQ(b[10] | b[11] << 8, 1 + 5 + 4);
+  EXPECT_EQ(b[28], 0x02) << "memo flag";
+  EXPECT_EQ(b[29], 0x02) << "cp850 mark";
+  EXPECT_EQ(b[32 + 2 * 32], 0x0D);
+  EXPECT_EQ(b.back(), 0x1A);
+  EXPECT_EQ(b[32 + 32 + 12], 6) << "offset of the second field";
+  auto fpt = readBytes(dir / "lay.fpt");
+  ASSERT_EQ(fpt.size(), 512u);
+  EXPECT_EQ(fpt[3], 8) << "next free block";
+  EXPECT_EQ(fpt[7], 64) << "block size";
+}
+
+TEST(DbfTable, CodePagesRoundTripAndRefuseWhatTheyCannotHold) {
+  struct Case {
+    CodePage cp;
+    const char* text;
+    int byteOfFirst;  // the first character's byte in the file
+  };
+  const Case cases[] = {
+      {CodePage::CP437, "Ñandú", 0xA5},  {CodePage::CP850, "Ñandú Ø", 0xA5}, {CodePage::CP1252, "Ñandú €", 0xD1},
+      {CodePage::CP865, "Ñø", 0xA5},     {CodePage::CP852, "Łódź", 0x9D},    {CodePage::CP1250, "Łódź", 0xA3},
+      {CodePage::CP866, "Привет", 0x8F}, {CodePage::CP1251, "Привет", 0xCF},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto path = dir / "cp.dbf";
+    {
+      auto t = Table::create(path, {{"NAME", 'C', 12}, {"TXT", 'M', 4}}, {c.cp, {}});
+      t->append({{"NAME", c.text}, {"TXT", c.text}});
+    }
+    auto t = Table::open(path);
+    EXPECT_EQ(t->codePage(), c.cp);
+    EXPECT_EQ(t->get("TXT").str(), c.text);
+    std::string name = t->get("NAME").str();
+    EXPECT_EQ(name.substr(0, std::strlen(c.text)), c.text);
+    auto dbf = readBytes(path);
+    EXPECT_EQ(dbf[size_t(dbf[8] | dbf[9] << 8) + 1], c.byteOfFirst);
+    // A character foreign to the code page is refused; the row stays as it was.
+    const char* foreign = c.cp == CodePage::CP866 || c.cp == CodePage::CP1251 ? "ñ" : "Ж";
+    EXPECT_EQ(throwsCode([&] { t->set("NAME", foreign); }), kCodePage);
+    EXPECT_EQ(throwsCode([&] { t->set("TXT", foreign); }), kCodePage);
+    EXPECT_EQ(readBytes(path), dbf);
+  }
+  // Bytes cp1252 leaves undefined read and write back as they were.
+  auto t = Table::create(dir / "raw.dbf", {{"NAME", 'C', 3}}, {CodePage::CP1252, {}});
+  t->append({{"NAME", "\xC2\x81" "a"}});
+  t->refresh();
+  EXPECT_EQ(t->get("NAME").str(), "\xC2\x81" "a ");
+}
+
+TEST(DbfTable, BadValuesAreRefusedAndWriteNothing) {
+  TempDir dir;
+  auto path = dir / "bad.dbf";
+  auto t = Table::create(path, everyType());
+  t->append({{"NAME", "keep"}, {"AMOUNT", 1.0}});
+  struct Case {
+    const char* field;
+    Value v;
+    int code;
+  };
+  const Case cases[] = {
+      {"NAME", std::string(21, 'x'), kValueTooLong},
+      {"NAME", 5, kDataTypeMismatch},
+      {"AMOUNT", 12345678.0, kValueTooLong},  // N(10,2) holds 7 digits before the point
+      {"AMOUNT", "12", kDataTypeMismatch},
+      {"BORN", "20240101", kDataTypeMismatch},
+      {"OK", 1, kDataTypeMismatch},
+      {"QTY", 3e9, kValueTooLong},
+      {"AMOUNT", Value(), kDataTypeMismatch},  // not nullable
+      {"NOTES", 3, kDataTypeMismatch},
+      {"NOSUCH", 1, kFieldNotFound},
+  };
+  auto before = readBytes(path);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    try {
+      t->replace({{"NAME", "changed"}, {c.field, c.v}});
+      ADD_FAILURE() << "accepted";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), c.code) << e.what();
+      EXPECT_NE(std::string(e.what()).find("bad.dbf"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(t->get("NAME").str().substr(0, 4), "keep");
+  }
+  EXPECT_EQ(throwsCode([&] { t->append({{"NAME", std::string(30, 'y')}}); }), kValueTooLong);
+  EXPECT_EQ(t->recordCount(), 1u);
+  t->goBottom();
+  t->skip();
+  EXPECT_EQ(throwsCode([&] { t->set("NAME", "x"); }), kEndOfFile);
+}
+
+TEST(DbfTable, MemosAreReplacedInPlaceOrMovedWhenTheyGrow) {
+  TempDir dir;
+  auto t = Table::create(dir / "m.dbf", {{"ID", 'N', 3}, {"TXT", 'M', 4}});
+  t->append({{"ID", 1}, {"TXT", "short"}});
+  t->append({{"ID", 2}, {"TXT", "neighbour"}});
+  auto& dbf = static_cast<DbfTable&>(*t);
+  auto block = [&](uint32_t r) {
+    t->go(r);
+    return dbf.format().memoBlock(1, dbf.rowBytes());
+  };
+  uint32_t first = block(1);
+  EXPECT_EQ(first, 8u) << "data starts after the 512-byte header";
+  t->go(1);
+  t->set("TXT", "shorter!");
+  EXPECT_EQ(block(1), first) << "fits its old block";
+  std::string big(1000, 'z');
+  t->go(1);
+  t->set("TXT", big);
+  EXPECT_GT(block(1), block(2)) << "moved past the neighbour";
+  auto reopened = Table::open(dir / "m.dbf");
+  reopened->go(1);
+  EXPECT_EQ(reopened->get("TXT").str(), big);
+  reopened->go(2);
+  EXPECT_EQ(reopened->get("TXT").str(), "neighbour");
+  reopened->set("TXT", "");
+  EXPECT_EQ(reopened->get("TXT").str(), "");
+  EXPECT_EQ(dbf.format().memoBlock(1, static_cast<DbfTable&>(*reopened).rowBytes()), 0u);
+}
+
+TEST(DbfTable, NavigationHidesDeletedRowsEverywhere) {
+  TempDir dir;
+  auto t = Table::create(dir / "nav.dbf", {{"N", 'N', 4}});
+  for (int i = 1; i <= 6; ++i) t->append({{"N", i}});
+  for (uint32_t r : {1u, 4u, 6u}) {
+    t->go(r);
+    t->markDeleted();
+  }
+  EXPECT_EQ(t->recordCount(), 6u);
+  EXPECT_EQ(t->count(), 3u);
+  t->goTop();
+  EXPECT_EQ(t->recno(), 2u);
+  EXPECT_FALSE(t->bof());
+  std::vector<uint32_t> seen;
+  for (; !t->eof(); t->skip()) seen.push_back(t->recno());
+  EXPECT_EQ(seen, (std::vector<uint32_t>{2, 3, 5}));
+  EXPECT_EQ(t->recno(), 7u) << "reccount() + 1 at EOF";
+  EXPECT_EQ(t->get("N").num(), 0) << "the blank row at EOF";
+  t->skip(-1);
+  EXPECT_EQ(t->recno(), 5u);
+  t->goBottom();
+  EXPECT_EQ(t->recno(), 5u);
+  t->skip(-2);
+  EXPECT_EQ(t->recno(), 2u);
+  t->skip(-1);
+  EXPECT_TRUE(t->bof());
+  EXPECT_EQ(t->recno(), 2u);
+  t->skip(5);
+  EXPECT_TRUE(t->eof());
+
+  ASSERT_TRUE(t->go(4));
+  EXPECT_TRUE(t->deleted()) << "go reaches a deleted row";
+  t->recall();
+  EXPECT_EQ(t->count(), 4u);
+  EXPECT_FALSE(t->go(99));
+
+  t->setFilter([](const Table& tt) { return int(tt.get("N").num()) % 2 == 0; });
+  EXPECT_EQ(t->count(), 2u);
+  seen.clear();
+  for (t->goTop(); !t->eof(); t->skip()) seen.push_back(t->recno());
+  EXPECT_EQ(seen, (std::vector<uint32_t>{2, 4}));
+  t->setFilter(nullptr);
+
+  auto empty = Table::create(dir / "empty.dbf", {{"N", 'N', 4}});
+  EXPECT_TRUE(empty->eof());
+  EXPECT_TRUE(empty->bof());
+  EXPECT_EQ(empty->recno(), 1u);
+  empty->goBottom();
+  EXPECT_TRUE(empty->eof());
+}
+
+TEST(DbfTable, AnotherOpenOfTheTableSeesAppendsAndChanges) {
+  TempDir dir;
+  auto a = Table::create(dir / "two.dbf", {{"N", 'N', 8}});
+  auto b = Table::open(dir / "two.dbf");
+  for (int i = 1; i <= 3000; ++i) a->append({{"N", i}});
+  EXPECT_EQ(b->recordCount(), 3000u);
+  int n = 0;
+  for (b->goTop(); !b->eof(); b->skip()) ++n;  // the scan sees rows appended since the open
+  EXPECT_EQ(n, 3000);
+  b->go(10);
+  a->go(10);
+  a->set("N", -10);
+  b->go(10);
+  EXPECT_EQ(b->get("N").num(), -10);
+  a->set("N", -11);
+  b->refresh();
+  EXPECT_EQ(b->get("N").num(), -11);
+  a->go(3000);
+  a->markDeleted();
+  b->goBottom();
+  EXPECT_EQ(b->recno(), 2999u);
+}
+
+TEST(DbfTable, CreateOverwritesTheOldTableAndItsFiles) {
+  TempDir dir;
+  Table::create(dir / "w.dbf", {{"TXT", 'M', 4}})->append({{"TXT", "old"}});
+  xbase_test::writeBytes(dir / "W.CDX", {1, 2, 3});
+  auto t = Table::create(dir / "w.dbf", {{"A", 'C', 3}});
+  EXPECT_EQ(t->recordCount(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "w.fpt"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "W.CDX"));
+  EXPECT_EQ(throwsCode([&] { Table::create(dir / "x.dbf", {{"1A", 'C', 3}}); }), kInvalidArgument);
+  EXPECT_EQ(throwsCode([&] { Table::create(dir / "x.dbf", {{"A", 'C', 3}, {"a", 'N', 3}}); }), kInvalidArgument);
+  EXPECT_EQ(throwsCode([&] { Table::create(dir / "x.dbf", {{"A", 'V', 3}}); }), kInvalidArgument);
+  EXPECT_EQ(throwsCode([&] { Table::create(dir / "nofolder/x.dbf", {{"A", 'C', 3}}); }), kAccessDenied);
+}
+
+TEST(DbfTable, WritesToPeerTablesKeepTheirMemoFormat) {
+  if (xbase_test::peerFolder().empty()) GTEST_SKIP() << "peer fixtures not present";
+  TempDir dir;
+  for (const char* f : {"db3memo.dbf", "db3memo.dbt", "fox2.dbf", "fox2.fpt", "fox2.cdx"}) {
+    std::filesystem::copy_file(xbase_test::peerFolder() / f, dir / f);
+    std::filesystem::permissions(dir / f, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  }
+  std::string longer(700, 'q');
+  {
+    auto db3 = Table::open(dir / "db3memo.dbf");
+    db3->set("TXT", longer);
+    db3->append({{"NAME", "b"}, {"TXT", "second"}});
+  }
+  auto db3 = Table::open(dir / "db3memo.dbf");
+  EXPECT_EQ(db3->get("TXT").str(), longer);
+  db3->go(2);
+  EXPECT_EQ(db3->get("TXT").str(), "second");
+  // Its index cannot be kept current yet: the table refuses writes instead of corrupting it.
+  auto fox = Table::open(dir / "fox2.dbf");
+  auto before = readBytes(dir / "fox2.dbf");
+  EXPECT_EQ(throwsCode([&] { fox->set("CODE", "ZZ"); }), kIndexMismatch);
+  EXPECT_EQ(throwsCode([&] { fox->append(); }), kIndexMismatch);
+  EXPECT_EQ(readBytes(dir / "fox2.dbf"), before);
+}
