@@ -710,9 +710,22 @@ bool asLogical(const Node& n, const Node& at, const Value& v) {
 
 constexpr int kMsPerDay = 86400000;
 
-DateTime addSeconds(DateTime t, double secs) {
-  int64_t ms = int64_t(t.jd) * kMsPerDay + t.ms + int64_t(std::llround(secs * 1000));
-  return DateTime{int32_t(ms / kMsPerDay), int32_t(ms % kMsPerDay)};
+// Julian days of 0001-01-01 and 9999-12-31: the dates a DBF can hold.
+constexpr double kFirstJd = 1721426, kLastJd = 5373484;
+
+Date addDays(const Node& n, Date d, double days) {
+  if (d.empty()) return d;
+  double jd = double(d.jd) + std::trunc(days);
+  if (!(jd >= kFirstJd && jd <= kLastJd)) fail(kInvalidArgument, n.pos, "date out of range");
+  return Date{int32_t(jd)};
+}
+
+DateTime addSeconds(const Node& n, DateTime t, double secs) {
+  if (t.empty()) return t;
+  double ms = double(t.jd) * kMsPerDay + t.ms + std::round(secs * 1000);
+  if (!(ms >= kFirstJd * kMsPerDay && ms < (kLastJd + 1) * kMsPerDay)) fail(kInvalidArgument, n.pos, "date out of range");
+  int64_t m = int64_t(ms);
+  return DateTime{int32_t(m / kMsPerDay), int32_t(m % kMsPerDay)};
 }
 
 void ev(const Node& n, const EvalContext& ctx, Value& out);
@@ -763,29 +776,29 @@ void arith(const Node& n, const EvalContext& ctx, Value& out) {
   if (n.op == Op::Add) {
     if (a == Type::Date && b == Type::Numeric) {
       Date d = out.date();
-      out = d.empty() ? Value(d) : Value(Date{int32_t(d.jd + std::trunc(r.num()))});
+      out = Value(addDays(n, d, r.num()));
       return;
     }
     if (a == Type::Numeric && b == Type::Date) {
       Date d = r.date();
-      out = d.empty() ? Value(d) : Value(Date{int32_t(d.jd + std::trunc(out.num()))});
+      out = Value(addDays(n, d, out.num()));
       return;
     }
     if (a == Type::DateTime && b == Type::Numeric) {
       DateTime t = out.dateTime();
-      out = t.empty() ? Value(t) : Value(addSeconds(t, r.num()));
+      out = Value(addSeconds(n, t, r.num()));
       return;
     }
     if (a == Type::Numeric && b == Type::DateTime) {
       DateTime t = r.dateTime();
-      out = t.empty() ? Value(t) : Value(addSeconds(t, out.num()));
+      out = Value(addSeconds(n, t, out.num()));
       return;
     }
   }
   if (n.op == Op::Sub) {
     if (a == Type::Date && b == Type::Numeric) {
       Date d = out.date();
-      out = d.empty() ? Value(d) : Value(Date{int32_t(d.jd - std::trunc(r.num()))});
+      out = Value(addDays(n, d, -r.num()));
       return;
     }
     if (a == Type::Date && b == Type::Date) {
@@ -795,7 +808,7 @@ void arith(const Node& n, const EvalContext& ctx, Value& out) {
     }
     if (a == Type::DateTime && b == Type::Numeric) {
       DateTime t = out.dateTime();
-      out = t.empty() ? Value(t) : Value(addSeconds(t, -r.num()));
+      out = Value(addSeconds(n, t, -r.num()));
       return;
     }
     if (a == Type::DateTime && b == Type::DateTime) {
