@@ -142,3 +142,49 @@ std::string RestaHoras(std::string_view from, std::string_view to) {
 }
 
 }  // namespace shell
+
+#include "xbase/error.h"
+#include "xbase/expr.h"
+#include "xbase/table.h"
+
+namespace shell {
+
+int HayRegs(xbase::Table& t) {
+  t.goTop();
+  return t.eof() ? 0 : 1;
+}
+
+void registerProcedures(xbase::FunctionRegistry& r) {
+  using xbase::Value;
+  using Args = std::span<const Value>;
+  using Ctx = const xbase::EvalContext&;
+  auto num = [](const Value& v, const char* fn) {
+    if (v.type() != xbase::Type::Numeric)
+      throw xbase::Error(xbase::kInvalidArgument, std::string(fn) + ": a number is expected");
+    return v.num();
+  };
+  auto text = [](const Value& v, const char* fn) -> const std::string& {
+    if (v.type() != xbase::Type::Character)
+      throw xbase::Error(xbase::kInvalidArgument, std::string(fn) + ": a text is expected");
+    return v.str();
+  };
+  r.add("NOMMES", 1, 1, [=](Args a, Ctx) { return Value(NomMes(int(num(a[0], "NomMes")))); });
+  r.add("LONGMES", 2, 2, [=](Args a, Ctx) {
+    return Value(longmes(int(num(a[0], "longmes")), int(num(a[1], "longmes"))));
+  });
+  r.add("AMPM", 1, 1, [=](Args a, Ctx) { return Value(Ampm(text(a[0], "Ampm"))); });
+  r.add("DFECH", 1, 1, [](Args a, Ctx) {
+    if (a[0].type() != xbase::Type::Date)
+      throw xbase::Error(xbase::kInvalidArgument, "Dfech: a date is expected");
+    return Value(Dfech(a[0].date()));
+  });
+  r.add("DESCAN", 1, 1, [=](Args a, Ctx) { return Value(descan(num(a[0], "descan"))); });
+  r.add("HORAMILITAR", 2, 2, [=](Args a, Ctx) {
+    return Value(HoraMilitar(int(num(a[0], "HoraMilitar")), text(a[1], "HoraMilitar")));
+  });
+  r.add("RESTAHORAS", 2, 2, [=](Args a, Ctx) {
+    return Value(RestaHoras(text(a[0], "RestaHoras"), text(a[1], "RestaHoras")));
+  });
+}
+
+}  // namespace shell

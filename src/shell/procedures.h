@@ -24,3 +24,19 @@ int HoraMilitar(int hour, std::string_view half);
 std::string RestaHoras(std::string_view from, std::string_view to);
 
 }  // namespace shell
+
+namespace xbase {
+class FunctionRegistry;
+class Table;
+}  // namespace xbase
+
+namespace shell {
+
+// 1 when the table has a visible row (it is left on the first), else 0 (at its end).
+int HayRegs(xbase::Table& t);
+
+// Makes the procedures callable by name from expressions and report layouts:
+// NomMes, longmes, Ampm, Dfech, descan, HoraMilitar, RestaHoras.
+void registerProcedures(xbase::FunctionRegistry& registry);
+
+}  // namespace shell

@@ -72,3 +72,48 @@ TEST(Procedures, MonthsAndDates) {
   EXPECT_EQ(Dfech(xbase::Date::fromYmd(2025, 1, 1)), "Miércoles 1 de ENERO de 2025");
   EXPECT_EQ(Dfech(xbase::Date::fromYmd(2000, 1, 1)), "Sábado 1 de ENERO de 2000");
 }
+
+#include <filesystem>
+
+#include "xbase/error.h"
+#include "xbase/expr.h"
+#include "xbase/table.h"
+
+TEST(Procedures, CallableByNameFromExpressions) {
+  xbase::FunctionRegistry reg;
+  registerProcedures(reg);
+  struct Ctx : xbase::VariableContext {
+    const xbase::FunctionRegistry* r;
+    const xbase::FunctionRegistry* functions() const override { return r; }
+  } ctx;
+  ctx.r = &reg;
+  ctx.set("vr_desde", xbase::Value(xbase::Date::fromYmd(2010, 5, 7)));
+  struct Case { const char* expr; xbase::Value want; };
+  const Case cases[] = {
+      {"descan(1234.56)", xbase::Value("MIL DOSCIENTOS TREINTA Y CUATRO CON 56/100")},
+      {"Dfech(vr_desde)", xbase::Value("Viernes 7 de MAYO de 2010")},
+      {"LONGMES(2, 2000)", xbase::Value(29)},
+      {"nommes(MONTH(vr_desde))", xbase::Value("MAYO")},
+      {"RestaHoras('11:30 PM', Ampm('01:15:00'))", xbase::Value("01:45")},
+      {"HoraMilitar(12, 'AM')", xbase::Value(24)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(xbase::Expression::parse(c.expr).eval(ctx), c.want) << c.expr;
+  EXPECT_THROW(xbase::Expression::parse("descan('x')").eval(ctx), xbase::Error);
+  EXPECT_THROW(xbase::Expression::parse("Dfech(3)").eval(ctx), xbase::Error);
+}
+
+TEST(Procedures, HayRegsSeesOnlyVisibleRows) {
+  char tmpl[] = "/tmp/vorentia-hr-XXXXXX";
+  std::filesystem::path dir = mkdtemp(tmpl);
+  auto t = xbase::Table::create(dir / "t.dbf", {{"NAME", 'C', 10}});
+  EXPECT_EQ(HayRegs(*t), 0);
+  t->append({{"NAME", xbase::Value("a")}});
+  t->append({{"NAME", xbase::Value("b")}});
+  EXPECT_EQ(HayRegs(*t), 1);
+  EXPECT_EQ(t->get("NAME"), xbase::Value("a         "));
+  for (t->goTop(); !t->eof(); t->skip()) t->markDeleted();
+  EXPECT_EQ(HayRegs(*t), 0);
+  EXPECT_TRUE(t->eof());
+  t.reset();
+  std::filesystem::remove_all(dir);
+}
