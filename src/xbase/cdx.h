@@ -1,0 +1,226 @@
+#pragma once
+// The compound compact index (CDX) on raw key bytes: tag directory, tag
+// headers, compact leaves and interior nodes, free list and change counter.
+// Keys are byte strings of the tag's key length, ordered by bytes, ties by
+// record number. Knows nothing of tables or expressions: the table engine
+// evaluates the keys and calls in here under the index lock.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "xbase/value.h"
+
+namespace xbase {
+
+// Key encodings of xBase (machine collation).
+std::string cdxNumericKey(double v);          // 8 bytes
+double cdxNumericFromKey(std::string_view key);  // inverse; 0 for a key of the wrong length
+// A value as a key of keyLength bytes. Character values go through toCodePage
+// (identity when empty) and are blank-padded or cut; numbers, dates and
+// date-times become 8-byte numeric keys; logicals "T"/"F".
+std::string cdxKeyOf(const Value& v, int keyLength,
+                     const std::function<std::string(std::string_view)>& toCodePage = {});
+// The key length a value's type calls for (character: the text's length).
+int cdxKeyLengthOf(const Value& v);
+
+// The shape of a tag, as stored in its header.
+struct CdxTagDef {
+  std::string name;  // up to 10 characters, stored upper-case
+  std::string expr;
+  std::string forExpr;
+  int keyLength = 0;
+  bool descending = false;
+  bool unique = false;
+  bool candidate = false;
+  char fill = ' ';  // trailing fill of leaf keys: blank for character keys, 0 otherwise
+};
+
+struct CdxNode;  // a decoded page
+
+class CdxFile;
+
+// One tag of an open CDX. Valid while its file is open and the tag exists.
+class CdxTag {
+ public:
+  const CdxTagDef& def() const { return def_; }
+  uint32_t headerOffset() const { return header_; }
+  int keyLength() const { return def_.keyLength; }
+  // Changes the fill byte used to decode and encode this tag's keys (the file
+  // does not store the key type).
+  void setFill(char fill);
+
+  // Inserts (key, recno); the key is padded with the fill or cut to the key length.
+  void insert(std::string_view key, uint32_t recno);
+  // Removes exactly (key, recno); false when it is not there.
+  bool erase(std::string_view key, uint32_t recno);
+  // True when some entry has this full key (any record).
+  bool contains(std::string_view key);
+  uint64_t count();  // entries, by walking the leaves
+  int depth();       // levels of the tree, 1 for a lone leaf
+
+  // A position in the tag's stored (ascending) order.
+  struct Cursor {
+    bool valid = false;
+    std::string key;
+    uint32_t recno = 0;
+    // private to the tag
+    uint32_t page = 0;
+    int index = 0;
+    uint64_t generation = 0;
+  };
+  Cursor first();
+  Cursor last();
+  // The first entry with (key prefix, recno) >= (prefix, recno): the first
+  // prefix.size() bytes of the entry compared with prefix, then the record.
+  Cursor lowerBound(std::string_view prefix, uint32_t recno = 0);
+  // The last entry whose first prefix.size() bytes are <= prefix.
+  Cursor lastAtMost(std::string_view prefix);
+  void next(Cursor& c);
+  void prev(Cursor& c);
+
+  // Walks every entry in stored order; stop by returning false.
+  void walk(const std::function<bool(std::string_view key, uint32_t recno)>& fn);
+
+  // Structural check: order, sibling links, separators, counts, attributes.
+  // Returns the problems found (empty when sound).
+  std::vector<std::string> check();
+
+ private:
+  friend class CdxFile;
+  CdxTag(CdxFile& f, uint32_t header, CdxTagDef def, uint32_t root)
+      : file_(f), header_(header), def_(std::move(def)), root_(root) {}
+  CdxNode& node(uint32_t page);
+  uint32_t root();
+  void setRoot(uint32_t page);
+  void positionAt(Cursor& c, uint32_t page, int index);
+  void restore(Cursor& c);
+  void fixSeparators(std::vector<std::pair<uint32_t, int>>& path, size_t level);
+  void insertInterior(std::vector<std::pair<uint32_t, int>>& path, size_t level, uint32_t leftPage);
+  void removeFromParent(std::vector<std::pair<uint32_t, int>>& path, size_t level);
+  void checkNode(uint32_t page, int depth, int& leafDepth, std::string* lastKey, uint32_t* lastRec,
+                 std::set<uint32_t>& seen, std::vector<std::string>& out, bool isRoot);
+
+  CdxFile& file_;
+  uint32_t header_;
+  CdxTagDef def_;
+  uint32_t root_;
+  uint64_t rootGeneration_ = 0;
+};
+
+class CdxFile {
+ public:
+  static constexpr uint32_t kPage = 512;
+  static constexpr off_t kLockByte = 0x7FFFFFFE;
+
+  // Opens an existing index. Throws Error(kFileNotFound / kIndexCorrupt) naming the file.
+  static std::unique_ptr<CdxFile> open(const std::filesystem::path& path, bool readOnly = false);
+  // Creates (or empties) an index holding no tags.
+  static std::unique_ptr<CdxFile> create(const std::filesystem::path& path);
+  ~CdxFile();
+  CdxFile(const CdxFile&) = delete;
+  CdxFile& operator=(const CdxFile&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // The index lock: shared to read, exclusive to write; retried `retries`
+  // times with a short sleep. Throws Error(kFileLocked) when it stays taken.
+  void lockShared(int retries = 50);
+  void lockExclusive(int retries = 50);
+  void unlock();
+
+  // Re-reads the change counter and free-list head; drops every cached page
+  // when another process changed the file. Returns true when it did.
+  bool refresh();
+  // Raises the change counter and writes every changed page. Call at the end
+  // of each update, under the exclusive lock.
+  void commit();
+  // Drops changes not yet committed (after a failed update).
+  void discard();
+
+  std::vector<std::string> tagNames();  // sorted
+  CdxTag* tag(std::string_view name);   // nullptr when absent; any case
+  // Creates a tag from (key, recno) pairs in any order, built bottom-up.
+  // `next` fills key and recno and returns false when done. Unique tags keep
+  // the first record per key; candidate tags throw Error(kUniqueViolation).
+  CdxTag& createTag(const CdxTagDef& def,
+                    const std::function<bool(std::string& key, uint32_t& recno)>& next);
+  void deleteTag(std::string_view name);
+
+  // Generation of the cache: changes whenever pages were dropped or the tree changed.
+  uint64_t generation() const { return generation_; }
+  uint32_t freeHead() const { return freeHead_; }
+  uint32_t fileSize() const { return end_; }
+  // Directory-level structural check (directory tree, free list, tags).
+  std::vector<std::string> check();
+
+  // Reads one page (for tools and tests).
+  void readPage(uint32_t offset, uint8_t* out) const;
+
+ private:
+  friend class CdxTag;
+  CdxFile(std::filesystem::path p, int fd, bool readOnly);
+  void load();
+  void loadTags();
+  [[noreturn]] void corrupt(const std::string& what) const;
+  CdxNode& node(uint32_t page, int keyLength, char fill);
+  void markDirty(uint32_t page);
+  uint32_t allocPage();
+  uint32_t allocHeader();  // two adjacent pages
+  void freePage(uint32_t page);
+  void writeRaw(uint32_t offset, const void* data, size_t n);
+  void writeTagHeader(uint32_t offset, const CdxTagDef& def, uint32_t root, bool directory);
+  uint32_t buildTree(std::vector<std::pair<std::string, uint32_t>>& entries, int keyLength, char fill);
+  void freeTree(uint32_t root, int keyLength, char fill);
+  void lock(short type, int retries);
+
+  std::filesystem::path path_;
+  int fd_ = -1;
+  bool readOnly_ = false;
+  bool locked_ = false;
+  uint8_t stamp_[8] = {};  // bytes 4-11 of the directory header as last seen
+  uint32_t counter_ = 0;
+  uint32_t freeHead_ = 0;
+  uint32_t end_ = 0;
+  uint64_t generation_ = 1;
+  std::unordered_map<uint32_t, std::unique_ptr<CdxNode>> cache_;
+  std::vector<uint32_t> dirty_;
+  std::unordered_map<uint32_t, uint32_t> pendingFree_;  // freed page -> next, not yet written
+  std::unique_ptr<CdxTag> directory_;
+  std::vector<std::unique_ptr<CdxTag>> tags_;
+  bool tagsLoaded_ = false;
+  bool headerDirty_ = false;
+};
+
+// Decoding and encoding of one page, exposed for the fuzz target and tests.
+struct CdxNode {
+  uint16_t attr = 3;
+  uint32_t left = 0xFFFFFFFF;
+  uint32_t right = 0xFFFFFFFF;
+  int keyLength = 0;
+  char fill = ' ';
+  std::vector<uint8_t> keys;  // n * keyLength
+  std::vector<uint32_t> recnos;
+  std::vector<uint32_t> children;  // interior only
+  bool leaf() const { return attr & 2; }
+  bool isRoot() const { return attr & 1; }
+  int size() const { return static_cast<int>(recnos.size()); }
+  std::string_view key(int i) const {
+    return {reinterpret_cast<const char*>(keys.data()) + static_cast<size_t>(i) * keyLength,
+            static_cast<size_t>(keyLength)};
+  }
+  // Throws Error(kIndexCorrupt) with `what` describing the problem; `name` names the file.
+  void decode(const uint8_t* page, int keyLength, char fill, const std::string& name);
+  // False when the entries do not fit in one page.
+  bool encode(uint8_t* page) const;
+  bool fits() const;
+  static int interiorCapacity(int keyLength) { return 500 / (keyLength + 8); }
+};
+
+}  // namespace xbase

@@ -1,0 +1,181 @@
+// One 512-byte page of a CDX tree: compact leaves (bit-packed record numbers,
+// duplicate and trailing counts, key bytes packed from the end) and interior
+// nodes (full keys, big-endian record numbers and child offsets).
+#include <algorithm>
+#include <cstring>
+
+#include "xbase/cdx.h"
+#include "xbase/error.h"
+
+namespace xbase {
+namespace {
+
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+uint32_t be32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[3]) | static_cast<uint32_t>(p[2]) << 8 |
+         static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[0]) << 24;
+}
+void put16(uint8_t* p, uint32_t v) { p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; }
+void put32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = (v >> (8 * i)) & 0xFF; }
+void putBe32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[3 - i] = (v >> (8 * i)) & 0xFF; }
+
+int bitsFor(uint32_t v) {
+  int b = 0;
+  while (v) { ++b; v >>= 1; }
+  return b;
+}
+
+struct LeafParams {
+  int bits, nb, recBits;
+};
+
+LeafParams leafParams(int keyLength, uint32_t maxRecno) {
+  LeafParams p;
+  p.bits = bitsFor(static_cast<uint32_t>(keyLength));
+  p.nb = p.bits <= 8 ? 3 : p.bits <= 12 ? 4 : 5;
+  p.recBits = 8 * p.nb - 2 * p.bits;
+  while (p.recBits < 32 && (maxRecno >> p.recBits) != 0) {
+    ++p.nb;
+    p.recBits += 8;
+  }
+  return p;
+}
+
+// Trailing fill bytes of a key, then the bytes shared with the previous key.
+void compress(std::string_view key, std::string_view prev, char fill, int& dup, int& trail) {
+  int n = static_cast<int>(key.size());
+  trail = 0;
+  while (trail < n && key[n - 1 - trail] == fill) ++trail;
+  dup = 0;
+  int cap = n - trail;
+  while (dup < cap && dup < static_cast<int>(prev.size()) && key[dup] == prev[dup]) ++dup;
+}
+
+}  // namespace
+
+void CdxNode::decode(const uint8_t* page, int kl, char fillByte, const std::string& name) {
+  auto bad = [&](const std::string& what) {
+    throw Error(kIndexCorrupt, "Index file " + name + " is corrupt: " + what);
+  };
+  keyLength = kl;
+  fill = fillByte;
+  attr = le16(page);
+  int n = le16(page + 2);
+  left = le32(page + 4);
+  right = le32(page + 8);
+  keys.clear();
+  recnos.clear();
+  children.clear();
+  if (attr > 3) bad("node attribute " + std::to_string(attr));
+  if (kl < 1 || kl > 240) bad("key length " + std::to_string(kl));
+  if (!leaf()) {
+    if (n > interiorCapacity(kl)) bad("interior node holds " + std::to_string(n) + " keys");
+    keys.resize(static_cast<size_t>(n) * kl);
+    recnos.resize(n);
+    children.resize(n);
+    for (int i = 0; i < n; ++i) {
+      const uint8_t* e = page + 12 + i * (kl + 8);
+      std::memcpy(keys.data() + static_cast<size_t>(i) * kl, e, kl);
+      recnos[i] = be32(e + kl);
+      children[i] = be32(e + kl + 4);
+    }
+    return;
+  }
+  uint32_t recMask = le32(page + 14);
+  int dupMask = page[18], trailMask = page[19];
+  int recBits = page[20], dupBits = page[21], trailBits = page[22], nb = page[23];
+  if (nb < 1 || nb > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 ||
+      recBits + dupBits + trailBits > nb * 8)
+    bad("leaf node layout " + std::to_string(recBits) + "/" + std::to_string(dupBits) + "/" +
+        std::to_string(trailBits) + "/" + std::to_string(nb));
+  if (24 + n * nb > 512) bad("leaf node holds " + std::to_string(n) + " keys");
+  keys.resize(static_cast<size_t>(n) * kl);
+  recnos.resize(n);
+  int pos = 512;
+  const int floor = 24 + n * nb;
+  for (int i = 0; i < n; ++i) {
+    uint64_t v = 0;
+    for (int b = nb - 1; b >= 0; --b) v = v << 8 | page[24 + i * nb + b];
+    recnos[i] = static_cast<uint32_t>(v) & recMask;
+    int dup = static_cast<int>(v >> recBits) & dupMask;
+    int trail = static_cast<int>(v >> (recBits + dupBits)) & trailMask;
+    if (dup + trail > kl || (i == 0 && dup != 0)) bad("leaf entry " + std::to_string(i) + " counts");
+    int fresh = kl - dup - trail;
+    pos -= fresh;
+    if (pos < floor) bad("leaf key bytes overlap the entries");
+    uint8_t* k = keys.data() + static_cast<size_t>(i) * kl;
+    if (dup) std::memcpy(k, k - kl, dup);
+    std::memcpy(k + dup, page + pos, fresh);
+    std::memset(k + dup + fresh, static_cast<uint8_t>(fill), trail);
+  }
+}
+
+bool CdxNode::fits() const {
+  int n = size();
+  if (!leaf()) return n <= interiorCapacity(keyLength);
+  uint32_t maxRec = n ? *std::max_element(recnos.begin(), recnos.end()) : 0;
+  LeafParams p = leafParams(keyLength, maxRec);
+  int used = 24 + n * p.nb;
+  std::string_view prev;
+  for (int i = 0; i < n; ++i) {
+    int dup, trail;
+    compress(key(i), prev, fill, dup, trail);
+    used += keyLength - dup - trail;
+    if (used > 512) return false;
+    prev = key(i);
+  }
+  return true;
+}
+
+bool CdxNode::encode(uint8_t* page) const {
+  std::memset(page, 0, 512);
+  int n = size();
+  put16(page, attr);
+  put16(page + 2, static_cast<uint32_t>(n));
+  put32(page + 4, left);
+  put32(page + 8, right);
+  if (!leaf()) {
+    if (n > interiorCapacity(keyLength)) return false;
+    for (int i = 0; i < n; ++i) {
+      uint8_t* e = page + 12 + i * (keyLength + 8);
+      std::memcpy(e, keys.data() + static_cast<size_t>(i) * keyLength, keyLength);
+      putBe32(e + keyLength, recnos[i]);
+      putBe32(e + keyLength + 4, children[i]);
+    }
+    return true;
+  }
+  uint32_t maxRec = n ? *std::max_element(recnos.begin(), recnos.end()) : 0;
+  LeafParams p = leafParams(keyLength, maxRec);
+  uint32_t recMask = p.recBits >= 32 ? 0xFFFFFFFFu : (1u << p.recBits) - 1;
+  uint32_t cntMask = (1u << p.bits) - 1;
+  put32(page + 14, recMask);
+  page[18] = static_cast<uint8_t>(cntMask);
+  page[19] = static_cast<uint8_t>(cntMask);
+  page[20] = static_cast<uint8_t>(p.recBits);
+  page[21] = static_cast<uint8_t>(p.bits);
+  page[22] = static_cast<uint8_t>(p.bits);
+  page[23] = static_cast<uint8_t>(p.nb);
+  int pos = 512;
+  std::string_view prev;
+  for (int i = 0; i < n; ++i) {
+    int dup, trail;
+    std::string_view k = key(i);
+    compress(k, prev, fill, dup, trail);
+    int fresh = keyLength - dup - trail;
+    pos -= fresh;
+    if (pos < 24 + n * p.nb) return false;
+    std::memcpy(page + pos, k.data() + dup, fresh);
+    uint64_t v = recnos[i] | static_cast<uint64_t>(dup) << p.recBits |
+                 static_cast<uint64_t>(trail) << (p.recBits + p.bits);
+    for (int b = 0; b < p.nb; ++b) page[24 + i * p.nb + b] = (v >> (8 * b)) & 0xFF;
+    prev = k;
+  }
+  put16(page + 12, static_cast<uint32_t>(pos - (24 + n * p.nb)));
+  return true;
+}
+
+}  // namespace xbase
