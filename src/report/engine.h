@@ -1,0 +1,63 @@
+#pragma once
+// The report engine: a layout run over a data source becomes a Document, a
+// list of pages of placed texts, lines and boxes, which output.h paints.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "report/datasource.h"
+#include "report/layout.h"
+#include "xbase/expr.h"
+
+namespace report {
+
+// Positions in millimetres from the top left corner of the paper.
+struct PlacedText {
+  double x, y, w, h;
+  std::string text;
+  FontSpec font;
+  Align align;
+};
+
+struct PlacedLine {
+  double x1, y1, x2, y2, pen;
+};
+
+struct PlacedBox {
+  double x, y, w, h, pen;
+};
+
+struct Page {
+  std::vector<PlacedText> texts;
+  std::vector<PlacedLine> lines;
+  std::vector<PlacedBox> boxes;
+};
+
+struct Document {
+  std::string name;  // the layout's
+  PageSetup page;
+  std::vector<Page> pages;
+};
+
+// Named values a layout reads beside the columns; names without regard to case.
+using Variables = std::map<std::string, xbase::Value>;
+
+struct RunInput {
+  Variables header;   // the window's report variables (vr_desde, vr_hasta ...)
+  Variables globals;  // the program globals (empresa_, usuario ...)
+  // The shared procedures callable from layouts; nullptr: built-ins only.
+  const xbase::FunctionRegistry* functions = nullptr;
+};
+
+// Lays the rows of source out as the layout says; header variables hide
+// globals of the same name. Variables _PAGENO and _PAGECOUNT give the page
+// number and the number of pages. Throws xbase::Error naming the layout file
+// and line of an item whose expression fails.
+Document run(const Layout& layout, DataSource& source, const RunInput& input);
+
+// A value as layouts print it when no mask is given: dates dd/mm/yyyy,
+// date-times with the 12-hour time, whole numbers without decimals, others
+// with two, logicals .T./.F., texts without trailing blanks.
+std::string display(const xbase::Value& v);
+
+}  // namespace report
