@@ -17,7 +17,7 @@ using xbase::Value;
 
 // Letter portrait, 10 mm margins: the body runs from 30 (below the page
 // header) to 261.4 (above the page footer).
-const char* kGrouped = R"(layout grupos
+const char* kGrouped = R"L(layout grupos
 font default size=8
 group chofer expr="nomconduc"
 band pageheader height=20
@@ -48,7 +48,7 @@ band pagefooter height=8
   field at=100,0 size=30,5 expr="cantidad" total=sum mask="99,999.99" align=right
   line from=0,0 to=195.9,0
 end
-)";
+)L";
 
 struct Row {
   int nument;
@@ -167,8 +167,8 @@ TEST(ReportRun, PagesGroupsAndTotals) {
   EXPECT_EQ(p2[3], "Conductor: BENITEZ");
   EXPECT_EQ(column(doc.pages[1], 10)[2]->text, "Conductor: BENITEZ");
   EXPECT_DOUBLE_EQ(column(doc.pages[1], 10)[2]->y, 30);
-  EXPECT_EQ(std::count(test::texts(doc.pages[0]).begin(), test::texts(doc.pages[0]).end(), "Conductor: BENITEZ"),
-            0);
+  std::vector<std::string> p1 = test::texts(doc.pages[0]);
+  EXPECT_EQ(std::count(p1.begin(), p1.end(), "Conductor: BENITEZ"), 0);
 
   // The summary on the last page.
   std::vector<std::string> last = test::texts(doc.pages[3]);
@@ -184,16 +184,16 @@ TEST(ReportRun, GroupHeaderWithNewPageStartsEveryGroupOnAPage) {
                "band groupheader group=chofer height=8 newpage");
   Layout layout = Layout::parse(text, "grupos.lay");
   MemorySource src = source({{1, "A", 1}, {2, "A", 2}, {3, "B", 3}, {4, "C", 4}});
-  Document doc = run(layout, src, RunInput{});
+  Document doc = run(layout, src, RunInput{{{"vr_desde", Date{}}, {"vr_hasta", Date{}}}, {{"empresa_", "E"}}, nullptr});
   ASSERT_EQ(doc.pages.size(), 3u);
-  EXPECT_EQ(test::texts(doc.pages[0])[3], "Conductor: A");
-  EXPECT_EQ(test::texts(doc.pages[1])[3], "Conductor: B");
-  EXPECT_EQ(test::texts(doc.pages[2])[3], "Conductor: C");
+  EXPECT_EQ(test::texts(doc.pages[0])[1], "Conductor: A");
+  EXPECT_EQ(test::texts(doc.pages[1])[1], "Conductor: B");
+  EXPECT_EQ(test::texts(doc.pages[2])[1], "Conductor: C");
   EXPECT_EQ(column(doc.pages[2], 10).back()->text, "Página 3 de 3");
 }
 
 TEST(ReportRun, NestedGroupsCloseInnerFirstAndResetTheirTotals) {
-  Layout layout = Layout::parse(R"(layout anidado
+  Layout layout = Layout::parse(R"L(layout anidado
 group dia expr="fecha"
 group chofer expr="nomconduc"
 band groupheader group=dia height=5
@@ -213,7 +213,7 @@ band groupfooter group=dia height=5
   field at=0,0 size=40,5 expr="'/D'"
   field at=50,0 size=40,5 total=count
 end
-)",
+)L",
                                 "anidado.lay");
   MemorySource src("c", {"fecha", "nomconduc", "nument"});
   Date d1 = Date::fromYmd(2010, 3, 1), d2 = Date::fromYmd(2010, 3, 2);
@@ -230,7 +230,7 @@ end
 }
 
 TEST(ReportRun, VariablesGlobalsFunctionsAndCounts) {
-  Layout layout = Layout::parse(R"(layout funciones
+  Layout layout = Layout::parse(R"L(layout funciones
 band title height=20
   field at=0,0 size=150,5 expr="Dfech(vr_desde)"
   field at=0,5 size=150,5 expr="vp_nomgarita + ' / ' + usuario"
@@ -245,7 +245,7 @@ band summary height=5
   field at=30,0 size=20,5 total=count
   field at=60,0 size=40,5 total=sum expr="importe" mask="9,999.99"
 end
-)",
+)L",
                                 "funciones.lay");
   MemorySource src("curEnt", {"numfac", "importe", "f_recibido"});
   src.add({"00012345", 123.45, xbase::DateTime{}});

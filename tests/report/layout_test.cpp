@@ -12,7 +12,7 @@ namespace report {
 namespace {
 
 TEST(LayoutParse, ReadsPageFontsGroupsBandsAndItems) {
-  Layout l = Layout::parse(R"(# a comment
+  Layout l = Layout::parse(R"L(# a comment
 layout Prueba
 page size=a4 orientation=landscape margins=12,8,10,6
 font default family="DejaVu Serif" size=8
@@ -31,7 +31,7 @@ band groupfooter group=chofer height=6
   field at=0,0 size=20,5 expr="cantidad" total=sum
   field at=30,0 size=20,5 total=count reset=report
 end
-)",
+)L",
                            "prueba.lay");
   EXPECT_EQ(l.name, "Prueba");
   EXPECT_EQ(l.page.size, PaperSize::A4);

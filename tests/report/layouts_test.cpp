@@ -104,8 +104,9 @@ TEST(ShippedLayouts, EachShowsEveryColumnAndHeaderVariable) {
     for (const std::string& col : *c.columns) {
       Value v = src.value(*src.find(col));
       if (v.type() == xbase::Type::Character || col == "nument" || col == "conductor" || col == "vehiculo" ||
-          col == "fecha")
+          col == "fecha") {
         EXPECT_TRUE(test::hasText(doc, display(v))) << col << " " << display(v);
+      }
     }
     EXPECT_TRUE(test::hasText(doc, "20/03/2010 03:00:00 PM"));
     for (const std::string& var : c.header) EXPECT_TRUE(test::hasText(doc, display(header.at(var)))) << var;

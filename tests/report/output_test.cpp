@@ -18,7 +18,7 @@ namespace {
 using xbase::Date;
 
 Layout deliveriesLayout() {
-  return Layout::parse(R"(layout entregas
+  return Layout::parse(R"L(layout entregas
 page size=letter orientation=landscape
 font default size=9
 font head size=12 bold
@@ -45,14 +45,14 @@ band pagefooter height=6
   field at=0,0 size=100,5 expr="'Impreso por ' + usuario"
   field at=180,0 size=79.4,5 align=right expr="'Página ' + LTRIM(STR(_PAGENO)) + ' de ' + LTRIM(STR(_PAGECOUNT))"
 end
-)",
+)L",
                        "entregas.lay");
 }
 
 Document deliveries() {
   Layout layout = deliveriesLayout();
   MemorySource src("curenttod", {"nument", "nomconduc", "nomcli", "fecha"});
-  for (int i = 1; i <= 60; ++i)
+  for (int i = 1; i <= 90; ++i)
     src.add({i, i <= 35 ? "JUAN PÉREZ" : "MARÍA GÓMEZ", "CLIENTE " + std::to_string(i), Date::fromYmd(2010, 3, 1 + i % 28)});
   RunInput in;
   in.header = {{"vr_desde", Date::fromYmd(2010, 3, 1)}, {"vr_hasta", Date::fromYmd(2010, 3, 31)},
@@ -77,7 +77,7 @@ TEST(ReportPdf, HoldsHeaderVariablesGlobalsAndRows) {
   EXPECT_EQ(pdfPages(pdf), 3);
   std::string text = test::capture("pdftotext -layout '" + pdf + "' -");
   for (const char* want : {"DISTRIBUIDORA LA ESPERANZA", "Del 01/03/2010 al 31/03/2010 - GARITA1 (Almacén)",
-                           "Impreso por JPEREZ", "JUAN PÉREZ", "MARÍA GÓMEZ", "CLIENTE 1 ", "CLIENTE 60",
+                           "Impreso por JPEREZ", "JUAN PÉREZ", "MARÍA GÓMEZ", "CLIENTE 1 ", "CLIENTE 90",
                            "02/03/2010", "Entregas:", "Página 1 de 3", "Página 3 de 3"})
     EXPECT_NE(text.find(want), std::string::npos) << want;
   // One page to look at.

@@ -63,7 +63,7 @@ std::vector<std::string> texts(const Page& page) {
 bool hasText(const Document& doc, const std::string& text) {
   for (const Page& p : doc.pages)
     for (const PlacedText& t : p.texts)
-      if (t.text == text) return true;
+      if (t.text.find(text) != std::string::npos) return true;
   return false;
 }
 

@@ -26,6 +26,7 @@ std::string capture(const std::string& command);
 
 // Every text of a page, in placement order.
 std::vector<std::string> texts(const Page& page);
+// Whether some placed text holds text.
 bool hasText(const Document& doc, const std::string& text);
 
 }  // namespace report::test
