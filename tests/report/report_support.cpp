@@ -8,6 +8,8 @@
 namespace report::test {
 
 void ensureApp() {
+  // No display on the build machines.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "report_test";
   static char* argv[] = {name, nullptr};
