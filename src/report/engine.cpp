@@ -252,6 +252,10 @@ Document run(const Layout& layout, DataSource& source, const RunInput& input) {
   return Runner(layout, source, input, pages).run();
 }
 
+Document run(const std::filesystem::path& layouts, std::string_view name, DataSource& source, const RunInput& input) {
+  return run(Layout::load(findLayout(layouts, name)), source, input);
+}
+
 std::string display(const xbase::Value& v) {
   char buf[64];
   switch (v.type()) {

@@ -55,6 +55,10 @@ struct RunInput {
 // and line of an item whose expression fails.
 Document run(const Layout& layout, DataSource& source, const RunInput& input);
 
+// The named layout of a layouts folder (found without regard to case), read
+// and run: what a window does when it prints.
+Document run(const std::filesystem::path& layouts, std::string_view name, DataSource& source, const RunInput& input);
+
 // A value as layouts print it when no mask is given: dates dd/mm/yyyy,
 // date-times with the 12-hour time, whole numbers without decimals, others
 // with two, logicals .T./.F., texts without trailing blanks.

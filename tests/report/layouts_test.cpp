@@ -99,7 +99,7 @@ TEST(ShippedLayouts, EachShowsEveryColumnAndHeaderVariable) {
     RunInput in;
     for (const std::string& v : c.header) in.header[v] = header.at(v);
     in.globals = globals;
-    Document doc = run(layout, src, in);
+    Document doc = run(test::layoutsDir(), c.name, src, in);
     ASSERT_EQ(doc.pages.size(), 1u);
     for (const std::string& col : *c.columns) {
       Value v = src.value(*src.find(col));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -135,6 +136,22 @@ TEST(ReportPreview, ShowsEveryPage) {
   poll.stop();
   EXPECT_TRUE(seen);
   EXPECT_EQ(shown, 3);
+}
+
+TEST(ReportPrint, CancelledPrintDialogPrintsNothing) {
+  test::ensureApp();
+  Document doc = deliveries();
+  bool seen = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      seen = qobject_cast<QPrintDialog*>(d) != nullptr;
+      d->reject();
+    }
+  });
+  poll.start(10);
+  EXPECT_FALSE(printWithDialog(doc, nullptr, Eject::None));
+  EXPECT_TRUE(seen);
 }
 
 }  // namespace
