@@ -22,7 +22,11 @@ function(vorentia_tests dir)
     target_compile_definitions(${target} PRIVATE
       VORENTIA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       VORENTIA_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${T_ENV}" TIMEOUT 300)
+    # The environment goes through env(1): gtest_discover_tests splits a list
+    # given as the ENVIRONMENT property, and the emulator serves discovery too.
+    if(T_ENV)
+      set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR env ${T_ENV})
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endforeach()
 endfunction()
