@@ -1,0 +1,333 @@
+#include "query/engine.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "query/module.h"
+#include "query/sql_value.h"
+#include "xbase/error.h"
+
+namespace query {
+namespace {
+
+std::string upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return r;
+}
+
+std::string sqlName(std::string_view name) {
+  std::string r = "\"";
+  for (char c : name) {
+    if (c == '"') r += '"';
+    r += c;
+  }
+  return r + "\"";
+}
+
+size_t codePoints(std::string_view s) {
+  return size_t(std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The column a declared type of the virtual tables stands for; false for any other.
+bool fromDeclType(const char* decl, Column& col) {
+  if (!decl) return false;
+  std::string d = upper(decl);
+  std::string word = d.substr(0, d.find_first_of("( "));
+  int a = 0, b = 0;
+  if (size_t p = d.find('('); p != std::string::npos) {
+    a = std::atoi(d.c_str() + p + 1);
+    if (size_t q = d.find(',', p); q != std::string::npos) b = std::atoi(d.c_str() + q + 1);
+  }
+  struct Map { const char* word; char type; };
+  static const Map maps[] = {{"CHAR", 'C'},     {"VARCHAR", 'C'}, {"NUMERIC", 'N'}, {"FLOAT", 'F'},
+                             {"INTEGER", 'I'},  {"CURRENCY", 'Y'}, {"DOUBLE", 'B'}, {"DATE", 'D'},
+                             {"DATETIME", 'T'}, {"LOGICAL", 'L'}, {"TEXT", 'M'}};
+  for (const Map& m : maps)
+    if (word == m.word) {
+      col.type = m.type;
+      col.width = a;
+      col.decimals = b;
+      switch (m.type) {
+        case 'I': col.width = 4; break;
+        case 'Y': col.width = 8; col.decimals = 4; break;
+        case 'D': case 'T': col.width = 8; break;
+        case 'L': col.width = 1; break;
+        case 'M': col.width = 4; break;
+        default: break;
+      }
+      return true;
+    }
+  return false;
+}
+
+// What the values of a computed column tell of its type.
+struct Seen {
+  bool declared = false;
+  bool integer = false, real = false, text = false;
+  bool allDate = true, allDateTime = true;
+  int textWidth = 0, intDigits = 1, decimals = 0;
+
+  void number(double v, bool isReal) {
+    (isReal ? real : integer) = true;
+    double a = std::fabs(v);
+    int digits = a < 1 ? 1 : int(std::floor(std::log10(a))) + 1;
+    intDigits = std::max(intDigits, digits + (v < 0 ? 1 : 0));
+    if (isReal)
+      for (int d = 0; d <= 6; ++d) {
+        double x = v * std::pow(10.0, d);
+        if (std::fabs(x - std::round(x)) < 1e-6 || d == 6) {
+          decimals = std::max(decimals, d);
+          break;
+        }
+      }
+  }
+  void string(std::string_view s) {
+    text = true;
+    textWidth = std::max(textWidth, int(codePoints(s)));
+    if (!parseIsoDate(s)) allDate = false;
+    if (s.size() < 19 || !parseIsoDateTime(s)) allDateTime = false;
+  }
+  Column column(std::string name) const {
+    Column c{std::move(name), 'C', std::max(textWidth, 1), 0};
+    if ((integer || real) && !text) {
+      c.type = 'N';
+      c.decimals = decimals;
+      c.width = std::clamp(intDigits + (decimals ? decimals + 1 : 0), 10, 20);
+    } else if (text && !integer && !real && allDate) {
+      c.type = 'D', c.width = 8;
+    } else if (text && !integer && !real && allDateTime) {
+      c.type = 'T', c.width = 8;
+    }
+    return c;
+  }
+};
+
+xbase::Value typed(const Column& c, xbase::Value raw) {
+  xbase::Type want = c.valueType();
+  if (want == xbase::Type::Date) {
+    if (raw.type() == xbase::Type::Character)
+      if (auto d = parseIsoDate(raw.str())) return xbase::Value(*d);
+    return xbase::Value(xbase::Date{});
+  }
+  if (want == xbase::Type::DateTime) {
+    if (raw.type() == xbase::Type::Character)
+      if (auto t = parseIsoDateTime(raw.str())) return xbase::Value(*t);
+    return xbase::Value(xbase::DateTime{});
+  }
+  if (raw.isNull() || raw.type() == want) {
+    if (want == xbase::Type::Logical || raw.isNull()) return raw;
+    return raw;
+  }
+  switch (want) {
+    case xbase::Type::Character: return xbase::Value(raw.toString());
+    case xbase::Type::Numeric:
+      if (raw.type() == xbase::Type::Character)
+        if (auto d = parseNumber(raw.str())) return xbase::Value(*d);
+      return xbase::Value();
+    case xbase::Type::Logical:
+      if (raw.type() == xbase::Type::Numeric) return xbase::Value(raw.num() != 0);
+      return xbase::Value();
+    default: return xbase::Value();
+  }
+}
+
+struct Statement {
+  sqlite3_stmt* s = nullptr;
+  ~Statement() { sqlite3_finalize(s); }
+};
+
+}  // namespace
+
+Engine::Engine(xbase::Workspace& workspace) : ws_(workspace), impl_(std::make_unique<Impl>()) {
+  impl_->engine = this;
+  if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    throw xbase::Error(xbase::kInternal, "cannot open the query engine: " + msg);
+  }
+  // LIKE compares letters as stored, as the windows expect of a typed pattern.
+  sqlite3_exec(db_, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
+  if (detail::registerModule(db_, impl_.get()) != SQLITE_OK || detail::registerFunctions(db_) != SQLITE_OK) {
+    std::string msg = sqlite3_errmsg(db_);
+    sqlite3_close(db_);
+    throw xbase::Error(xbase::kInternal, "cannot set up the query engine: " + msg);
+  }
+}
+
+Engine::~Engine() { sqlite3_close_v2(db_); }
+
+std::filesystem::path Engine::resolve(std::string_view name) const {
+  if (const xbase::Table* t = ws_.find(name)) return t->path();
+  std::filesystem::path p = xbase::Workspace::findFile(ws_.defaultFolder(), name);
+  std::error_code ec;
+  if (p.empty() || !std::filesystem::is_regular_file(p, ec))
+    throw xbase::Error(xbase::kFileNotFound, "table " + std::string(name) +
+                                                 " not found: not open and no file " + std::string(name) +
+                                                 ".dbf in " + ws_.defaultFolder().string());
+  return p;
+}
+
+Cursor Engine::query(std::string_view sql, const Params& params) {
+  return run("", sql, params, Cursor::Mode::ReadOnly);
+}
+
+Cursor Engine::run(std::string name, std::string_view sql, const Params& params, Cursor::Mode mode) {
+  // The error of the last statement must not leak into this one.
+  impl_->error = nullptr;
+  impl_->pendingPath.clear();
+
+  struct Cleanup {
+    Engine& e;
+    ~Cleanup() {
+      for (const std::string& name : e.impl_->created)
+        sqlite3_exec(e.db_, ("DROP TABLE IF EXISTS temp." + sqlName(name)).c_str(), nullptr, nullptr, nullptr);
+      e.impl_->created.clear();
+      e.impl_->pendingPath.clear();
+    }
+  } cleanup{*this};
+
+  auto sqlError = [&](int code) -> xbase::Error {
+    if (impl_->error) std::rethrow_exception(impl_->error);
+    return xbase::Error(code, sqlite3_errmsg(db_));
+  };
+
+  Statement st;
+  const std::string text(sql);
+  const char* tail = nullptr;
+  for (int attempt = 0;; ++attempt) {
+    if (sqlite3_prepare_v2(db_, text.c_str(), int(text.size()), &st.s, &tail) == SQLITE_OK) break;
+    // A table the connection does not know yet is one of ours: make it and try again.
+    std::string msg = sqlite3_errmsg(db_);
+    const std::string prefix = "no such table: ";
+    if (msg.rfind(prefix, 0) != 0 || attempt > 64) throw sqlError(xbase::kSyntaxError);
+    std::string name = msg.substr(prefix.size());
+    if (name.find('.') != std::string::npos) throw sqlError(xbase::kSyntaxError);
+    impl_->pendingPath = resolve(name);
+    int rc = sqlite3_exec(db_, ("CREATE VIRTUAL TABLE temp." + sqlName(name) + " USING " + detail::kModuleName).c_str(),
+                          nullptr, nullptr, nullptr);
+    impl_->pendingPath.clear();
+    if (rc != SQLITE_OK) throw sqlError(xbase::kSyntaxError);
+    impl_->created.push_back(name);
+  }
+  if (!st.s) throw xbase::Error(xbase::kSyntaxError, "no query given");
+  for (; tail && *tail; ++tail)
+    if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
+      throw xbase::Error(xbase::kSyntaxError, "one query at a time: " + std::string(tail));
+  if (!sqlite3_stmt_readonly(st.s)) throw xbase::Error(xbase::kSyntaxError, "only queries can be run: " + text);
+
+  int want = sqlite3_bind_parameter_count(st.s);
+  if (size_t(want) != params.size())
+    throw xbase::Error(xbase::kInvalidArgument, "the query takes " + std::to_string(want) + " parameters, " +
+                                                    std::to_string(params.size()) + " given: " + text);
+  for (size_t i = 0; i < params.size(); ++i)
+    if (bindValue(st.s, int(i) + 1, params[i]) != SQLITE_OK) throw sqlError(xbase::kInvalidArgument);
+
+  const int n = sqlite3_column_count(st.s);
+  std::vector<Column> columns(static_cast<size_t>(n));
+  std::vector<Seen> seen(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const char* name = sqlite3_column_name(st.s, i);
+    columns[size_t(i)].name = name ? name : "";
+    seen[size_t(i)].declared = fromDeclType(sqlite3_column_decltype(st.s, i), columns[size_t(i)]);
+  }
+
+  std::vector<std::vector<xbase::Value>> rows;
+  int rc;
+  while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+    std::vector<xbase::Value> row(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      Seen& s = seen[size_t(i)];
+      switch (sqlite3_column_type(st.s, i)) {
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT: {
+          bool isReal = sqlite3_column_type(st.s, i) == SQLITE_FLOAT;
+          double v = isReal ? sqlite3_column_double(st.s, i) : double(sqlite3_column_int64(st.s, i));
+          row[size_t(i)] = xbase::Value(v);
+          s.number(v, isReal);
+          break;
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+          const char* p = static_cast<const char*>(sqlite3_column_blob(st.s, i));
+          std::string v(p ? p : "", size_t(sqlite3_column_bytes(st.s, i)));
+          s.string(v);
+          row[size_t(i)] = xbase::Value(std::move(v));
+          break;
+        }
+        default: break;
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) throw sqlError(xbase::kInvalidArgument);
+  if (impl_->error) std::rethrow_exception(impl_->error);
+
+  for (int i = 0; i < n; ++i) {
+    Column& c = columns[size_t(i)];
+    const Seen& s = seen[size_t(i)];
+    if (!s.declared)
+      c = s.column(c.name);
+    else if (c.type == 'C')
+      c.width = std::max({c.width, s.textWidth, 1});
+  }
+  Cursor cursor(std::move(name), columns, mode);
+  for (auto& row : rows) {
+    for (int i = 0; i < n; ++i) row[size_t(i)] = typed(columns[size_t(i)], std::move(row[size_t(i)]));
+    cursor.appendRow(std::move(row));
+  }
+  cursor.goTop();
+  return cursor;
+}
+
+std::shared_ptr<Cursor> Engine::select(std::string_view name, std::string_view sql, const Params& params,
+                                       Cursor::Mode mode) {
+  auto cursor = std::make_shared<Cursor>(run(std::string(name), sql, params, mode));
+  cursors_[upper(name)] = cursor;
+  return cursor;
+}
+
+std::shared_ptr<Cursor> Engine::cursor(std::string_view name) const {
+  auto it = cursors_.find(upper(name));
+  return it == cursors_.end() ? nullptr : it->second;
+}
+
+void Engine::closeCursor(std::string_view name) { cursors_.erase(upper(name)); }
+
+xbase::Table& Engine::intoTable(std::string_view sql, const Params& params, const std::filesystem::path& folder,
+                                std::string_view name) {
+  Cursor result = query(sql, params);
+  std::string base(name);
+  if (base.size() > 4 && upper(base.substr(base.size() - 4)) == ".DBF") base.resize(base.size() - 4);
+  std::filesystem::path path = folder / (base + ".dbf");
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (upper(entry.path().filename().string()) == upper(base + ".dbf")) path = entry.path();
+
+  if (xbase::Table* open = ws_.find(base)) {
+    if (!std::filesystem::equivalent(open->path(), path, ec))
+      throw xbase::Error(xbase::kFileInUse, "alias " + base + " is in use by " + open->path().string());
+    ws_.close(base);
+  }
+
+  std::vector<xbase::FieldSpec> specs = fieldSpecs(result.columns());
+  {
+    auto table = xbase::Table::create(path, specs);
+    std::vector<std::pair<std::string, xbase::Value>> values;
+    for (size_t r = 0; r < result.rowCount(); ++r) {
+      values.clear();
+      for (size_t c = 0; c < specs.size(); ++c) {
+        const xbase::Value& v = result.value(r, int(c));
+        if (!v.isNull()) values.emplace_back(specs[c].name, v);
+      }
+      table->append(values);
+    }
+  }
+  return ws_.open(path, base);
+}
+
+}  // namespace query

@@ -1,0 +1,87 @@
+#pragma once
+// SQL over the tables of a Workspace: one SQLite connection whose tables are
+// virtual tables over the xBase files. A SELECT names tables by their names;
+// each resolves to the table open in the workspace under that alias (its file,
+// read through a table object of the query's own so that the window's current
+// row and order stay put), or else to the file of that name in the default
+// folder. Results become named Cursors or free tables.
+//
+// What a query sees of a table:
+//  - rows marked deleted never appear; each scan re-reads the record count, so
+//    rows another station appended a moment before are there;
+//  - text without its trailing blanks, numbers (integers when the field has no
+//    decimals), logicals as 0/1, memos as text;
+//  - dates as ISO text "YYYY-MM-DD" and date-times as "YYYY-MM-DD HH:MM:SS",
+//    which sort and compare as the dates do; an empty date is NULL (so it
+//    falls in no period and sorts first);
+//  - a hidden column _recno, the row's record number;
+//  - LIKE compares letters as stored (case-sensitive), "%" and "_" wild.
+//
+// Functions for what xBase compares differently from SQL:
+//  - xeq(a, b): texts equal over the length of the shorter one (SET ANSI OFF);
+//  - xcmp(a, b): -1, 0 or 1 over the length of the shorter one;
+//  - teq(a, b): equal once blanks at both ends are trimmed;
+//  - ctod(t): text dd/mm/yyyy as an ISO date, NULL when it is no date;
+//  - dtos(d): an ISO date as its 8 digits YYYYMMDD, NULL for NULL.
+//
+// User input is bound as parameters (?1, ?2 ... or ?), never spliced into SQL.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "query/cursor.h"
+#include "xbase/table.h"
+#include "xbase/value.h"
+#include "xbase/workspace.h"
+
+struct sqlite3;
+
+namespace query {
+
+using Params = std::vector<xbase::Value>;
+
+class Engine {
+ public:
+  explicit Engine(xbase::Workspace& workspace);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Runs a SELECT into a cursor kept under its name, replacing the earlier
+  // cursor of that name. Throws Error(kSyntaxError) with SQLite's message for
+  // a bad query, and the table engine's error for a table it cannot read.
+  std::shared_ptr<Cursor> select(std::string_view name, std::string_view sql, const Params& params = {},
+                                 Cursor::Mode mode = Cursor::Mode::ReadOnly);
+  // The same without keeping the result.
+  Cursor query(std::string_view sql, const Params& params = {});
+
+  // INTO TABLE: writes the result as a free table NAME.dbf in folder (replacing
+  // it without question, and closing it first when it is open under that
+  // alias), then opens it in the workspace under NAME and returns it.
+  xbase::Table& intoTable(std::string_view sql, const Params& params, const std::filesystem::path& folder,
+                          std::string_view name);
+
+  std::shared_ptr<Cursor> cursor(std::string_view name) const;  // nullptr when none
+  void closeCursor(std::string_view name);
+
+  xbase::Workspace& workspace() { return ws_; }
+  sqlite3* handle() { return db_; }
+
+  // The file a table name resolves to. Throws Error(kFileNotFound) naming it.
+  std::filesystem::path resolve(std::string_view name) const;
+
+  struct Impl;  // shared with the virtual-table module
+
+ private:
+  Cursor run(std::string name, std::string_view sql, const Params& params, Cursor::Mode mode);
+
+  xbase::Workspace& ws_;
+  sqlite3* db_ = nullptr;
+  std::unique_ptr<Impl> impl_;
+  std::map<std::string, std::shared_ptr<Cursor>, std::less<>> cursors_;  // keys upper-case
+};
+
+}  // namespace query

@@ -1,0 +1,530 @@
+// The virtual-table module: each virtual table reads one DBF through table
+// objects of its own (one per open SQLite cursor, kept in a pool), so a query
+// never moves the current row or order of a window's table.
+//
+// Plans. A constraint or ORDER BY on a field that a tag indexes alone (key
+// expression = the field, no FOR clause, not UNIQUE, ascending) can be served
+// by a tag scan: "=" seeks the key, a range seeks the lower bound and stops
+// past the upper one, LIKE seeks the pattern's fixed prefix. Every constraint
+// is left for SQLite to check again (omit stays 0), so a scan only needs to
+// return a superset of the rows: when a value cannot serve as a key, the plan
+// falls back to the whole tag, which keeps the order it promised.
+//
+// Order. A tag scan returns rows in key order. Numeric, date and date-time
+// keys sort as SQLite sorts the values. Character keys are the code page's
+// bytes, which agree with SQLite's UTF-8 order on ASCII only: for text the
+// order is consumed only for GROUP BY / DISTINCT, where equal values being
+// adjacent is all that counts, and a text range is used only with ASCII bounds.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "query/module.h"
+#include "query/sql_value.h"
+#include "xbase/error.h"
+#include "xbase/table.h"
+
+namespace query::detail {
+namespace {
+
+enum PlanBits : int {
+  kEq = 1,
+  kLower = 2,
+  kUpper = 4,
+  kLike = 8,
+  kTag = 16,  // a tag scan; the field is idxNum >> 8
+};
+
+struct XTab : sqlite3_vtab {
+  Engine::Impl* impl = nullptr;
+  std::filesystem::path path;
+  std::string name;
+  std::vector<xbase::Field> fields;
+  std::vector<std::string> tagOf;  // per field: the tag that indexes it alone, or ""
+  std::vector<bool> tagUnique;     // that tag is a candidate key
+  double rows = 0;
+  std::vector<std::unique_ptr<xbase::Table>> pool;
+};
+
+struct XCur : sqlite3_vtab_cursor {
+  std::unique_ptr<xbase::Table> t;
+  bool tagScan = false;
+  int field = -1;
+  uint32_t rec = 0, last = 0;  // natural order
+  bool eof = true;
+  // Where a tag scan stops; SQLite checks the rest.
+  int stop = 0;  // kEq, kUpper, kLike or 0
+  xbase::Value bound;
+  std::string prefix;
+};
+
+XTab* tabOf(sqlite3_vtab* v) { return static_cast<XTab*>(v); }
+XCur* curOf(sqlite3_vtab_cursor* c) { return static_cast<XCur*>(c); }
+
+// Keeps a C++ exception for the engine and gives SQLite its message.
+int fail(sqlite3_vtab* vt, Engine::Impl* impl) {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    if (vt) {
+      sqlite3_free(vt->zErrMsg);
+      vt->zErrMsg = sqlite3_mprintf("%s", e.what());
+    }
+  } catch (...) {
+  }
+  impl->keep(std::current_exception());
+  return SQLITE_ERROR;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string trimBlanks(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && s[a] == ' ') ++a;
+  while (b > a && s[b - 1] == ' ') --b;
+  return std::string(s.substr(a, b - a));
+}
+
+std::string_view trimRight(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+bool ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+size_t codePoints(std::string_view s) {
+  return size_t(std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string declType(const xbase::Field& f) {
+  auto sized = [&](const char* t) {
+    return std::string(t) + "(" + std::to_string(f.length) + "," + std::to_string(f.decimals) + ")";
+  };
+  switch (f.type) {
+    case 'C': return "CHAR(" + std::to_string(f.length) + ")";
+    case 'V': return "VARCHAR(" + std::to_string(f.length) + ")";
+    case 'N': return sized("NUMERIC");
+    case 'F': return sized("FLOAT");
+    case 'I': return "INTEGER";
+    case 'Y': return "CURRENCY(8,4)";
+    case 'B': return sized("DOUBLE");
+    case 'D': return "DATE";
+    case 'T': return "DATETIME";
+    case 'L': return "LOGICAL";
+    default: return "TEXT";
+  }
+}
+
+bool numericField(char type) { return std::strchr("NFIYBDT", type) != nullptr; }
+
+// The field of the current row as SQLite sees it.
+void resultField(sqlite3_context* ctx, const xbase::Field& f, const xbase::Value& v) {
+  if (v.type() == xbase::Type::Character) {
+    std::string_view s = v.str();
+    if (f.type == 'C' || f.type == 'V') s = trimRight(s);
+    sqlite3_result_text(ctx, s.data(), int(s.size()), SQLITE_TRANSIENT);
+    return;
+  }
+  resultValue(ctx, v);
+}
+
+// A constraint's value as a key of the field's tag; nullopt when it cannot be one.
+std::optional<xbase::Value> keyFor(const xbase::Field& f, sqlite3_value* v) {
+  int t = sqlite3_value_type(v);
+  if (f.type == 'C') {
+    const unsigned char* s = sqlite3_value_text(v);
+    if (!s) return std::nullopt;
+    return xbase::Value(std::string(reinterpret_cast<const char*>(s), size_t(sqlite3_value_bytes(v))));
+  }
+  if (f.type == 'D' || f.type == 'T') {
+    if (t != SQLITE_TEXT) return std::nullopt;
+    std::string_view s(reinterpret_cast<const char*>(sqlite3_value_text(v)), size_t(sqlite3_value_bytes(v)));
+    if (f.type == 'D') {
+      auto d = parseIsoDate(s);
+      if (!d) return std::nullopt;
+      return xbase::Value(*d);
+    }
+    auto dt = parseIsoDateTime(s);
+    if (!dt) return std::nullopt;
+    return xbase::Value(*dt);
+  }
+  if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) return xbase::Value(sqlite3_value_double(v));
+  if (t == SQLITE_TEXT) {
+    auto d = parseNumber(reinterpret_cast<const char*>(sqlite3_value_text(v)));
+    if (d) return xbase::Value(*d);
+  }
+  return std::nullopt;
+}
+
+// The field's value against a key of the same kind: <0, 0, >0.
+int compareKey(const xbase::Value& field, const xbase::Value& key) {
+  switch (key.type()) {
+    case xbase::Type::Character: {
+      std::string_view a = field.type() == xbase::Type::Character ? trimRight(field.str()) : std::string_view();
+      return a.compare(trimRight(key.str()));
+    }
+    case xbase::Type::Numeric: {
+      double a = field.type() == xbase::Type::Numeric ? field.num() : 0;
+      return a < key.num() ? -1 : a > key.num() ? 1 : 0;
+    }
+    case xbase::Type::Date: {
+      int32_t a = field.type() == xbase::Type::Date ? field.date().jd : 0;
+      return a < key.date().jd ? -1 : a > key.date().jd ? 1 : 0;
+    }
+    case xbase::Type::DateTime: {
+      xbase::DateTime a = field.type() == xbase::Type::DateTime ? field.dateTime() : xbase::DateTime{};
+      return a < key.dateTime() ? -1 : a > key.dateTime() ? 1 : 0;
+    }
+    default: return 0;
+  }
+}
+
+std::unique_ptr<xbase::Table> takeTable(XTab* tab) {
+  if (!tab->pool.empty()) {
+    auto t = std::move(tab->pool.back());
+    tab->pool.pop_back();
+    return t;
+  }
+  return xbase::Table::open(tab->path);
+}
+
+int connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
+  auto* impl = static_cast<Engine::Impl*>(aux);
+  auto tab = std::make_unique<XTab>();
+  tab->impl = impl;
+  tab->name = argc > 2 ? argv[2] : "";
+  try {
+    tab->path = impl->pendingPath.empty() ? impl->engine->resolve(tab->name) : impl->pendingPath;
+    auto t = xbase::Table::open(tab->path);
+    tab->fields = t->fields();
+    tab->rows = t->recordCount();
+    tab->tagOf.assign(tab->fields.size(), "");
+    tab->tagUnique.assign(tab->fields.size(), false);
+    for (const xbase::TagInfo& tag : t->tags()) {
+      if (!tag.forExpr.empty() || tag.unique || tag.descending) continue;
+      int f = t->fieldIndex(trimBlanks(tag.expr));
+      if (f < 0 || upper(trimBlanks(tag.expr)) != tab->fields[size_t(f)].name) continue;
+      const xbase::Field& field = tab->fields[size_t(f)];
+      bool fits = (field.type == 'C' && tag.keyType == 'C') || (numericField(field.type) && tag.keyType == 'N');
+      if (!fits || field.nullable || !tab->tagOf[size_t(f)].empty()) continue;
+      tab->tagOf[size_t(f)] = tag.name;
+      tab->tagUnique[size_t(f)] = tag.candidate;
+    }
+    tab->pool.push_back(std::move(t));
+
+    std::string ddl = "CREATE TABLE x(";
+    for (const xbase::Field& f : tab->fields) {
+      std::string n = f.name;
+      ddl += "\"" + n + "\" " + declType(f) + ", ";
+    }
+    ddl += "_recno INTEGER HIDDEN)";
+    int rc = sqlite3_declare_vtab(db, ddl.c_str());
+    if (rc != SQLITE_OK) {
+      *err = sqlite3_mprintf("%s: %s", tab->path.string().c_str(), sqlite3_errmsg(db));
+      return rc;
+    }
+  } catch (const std::exception& e) {
+    *err = sqlite3_mprintf("%s", e.what());
+    impl->keep(std::current_exception());
+    return SQLITE_ERROR;
+  }
+  *out = tab.release();
+  return SQLITE_OK;
+}
+
+int disconnect(sqlite3_vtab* vt) {
+  delete tabOf(vt);
+  return SQLITE_OK;
+}
+
+double sortCost(double rows) { return rows * std::log2(std::max(rows, 2.0)) * 0.5; }
+
+int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
+  XTab* tab = tabOf(vt);
+  const double n = std::max(tab->rows, 1.0);
+  const int nf = int(tab->fields.size());
+
+  struct Use { int eq = -1, lower = -1, upper = -1, like = -1; };
+  std::vector<Use> uses(static_cast<size_t>(nf));
+  for (int i = 0; i < info->nConstraint; ++i) {
+    const auto& c = info->aConstraint[i];
+    if (!c.usable || c.iColumn < 0 || c.iColumn >= nf || tab->tagOf[size_t(c.iColumn)].empty()) continue;
+    Use& u = uses[size_t(c.iColumn)];
+    switch (c.op) {
+      case SQLITE_INDEX_CONSTRAINT_EQ: u.eq = i; break;
+      case SQLITE_INDEX_CONSTRAINT_GT:
+      case SQLITE_INDEX_CONSTRAINT_GE: u.lower = i; break;
+      case SQLITE_INDEX_CONSTRAINT_LT:
+      case SQLITE_INDEX_CONSTRAINT_LE: u.upper = i; break;
+      case SQLITE_INDEX_CONSTRAINT_LIKE:
+        if (tab->fields[size_t(c.iColumn)].type == 'C') u.like = i;
+        break;
+      default: break;
+    }
+  }
+
+  // The one field whose tag order would satisfy ORDER BY / GROUP BY.
+  int orderField = -1;
+  if (info->nOrderBy == 1 && !info->aOrderBy[0].desc) {
+    int col = info->aOrderBy[0].iColumn;
+    if (col >= 0 && col < nf && !tab->tagOf[size_t(col)].empty()) {
+      int distinct = sqlite3_vtab_distinct(info);
+      bool text = tab->fields[size_t(col)].type == 'C';
+      if (!text || distinct == 1 || distinct == 2) orderField = col;
+    }
+  }
+
+  // Natural order first; each tag plan must beat it.
+  int bestPlan = 0, bestField = -1;
+  double bestRows = n, bestCost = n;
+  double bestTotal = n + (info->nOrderBy ? sortCost(n) : 0);
+  auto consider = [&](int plan, int field, double rows, double cost) {
+    double total = cost + (info->nOrderBy && field != orderField ? sortCost(rows) : 0);
+    if (total < bestTotal) {
+      bestPlan = plan, bestField = field, bestRows = rows, bestCost = cost, bestTotal = total;
+    }
+  };
+  const double seek = std::log2(n) + 1;
+  for (int f = 0; f < nf; ++f) {
+    const Use& u = uses[size_t(f)];
+    if (u.eq >= 0) {
+      double rows = tab->tagUnique[size_t(f)] ? 1 : std::min(n, 10.0);
+      consider(kTag | kEq, f, rows, seek + rows * 2);
+    } else if (u.lower >= 0 || u.upper >= 0) {
+      double rows = n / (u.lower >= 0 && u.upper >= 0 ? 16 : 4);
+      consider(kTag | (u.lower >= 0 ? kLower : 0) | (u.upper >= 0 ? kUpper : 0), f, rows, seek + rows * 2);
+    } else if (u.like >= 0) {
+      double rows = n / 16;
+      consider(kTag | kLike, f, rows, seek + rows * 2);
+    }
+  }
+  if (orderField >= 0) consider(kTag, orderField, n, n * 2);
+
+  if (bestPlan & kTag) {
+    const Use& u = uses[size_t(bestField)];
+    int arg = 1;
+    for (int i : {u.eq, u.like, u.lower, u.upper}) {
+      bool used = (i == u.eq && (bestPlan & kEq)) || (i == u.like && (bestPlan & kLike)) ||
+                  (i == u.lower && (bestPlan & kLower)) || (i == u.upper && (bestPlan & kUpper));
+      if (i >= 0 && used) info->aConstraintUsage[i].argvIndex = arg++;
+    }
+    if ((bestPlan & kEq) && tab->tagUnique[size_t(bestField)]) info->idxFlags |= SQLITE_INDEX_SCAN_UNIQUE;
+    info->orderByConsumed = bestField == orderField;
+  }
+  info->idxNum = bestPlan | (std::max(bestField, 0) << 8);
+  info->estimatedRows = sqlite3_int64(std::max(bestRows, 1.0));
+  info->estimatedCost = bestCost;
+  return SQLITE_OK;
+}
+
+int open(sqlite3_vtab* vt, sqlite3_vtab_cursor** out) {
+  XTab* tab = tabOf(vt);
+  try {
+    auto cur = std::make_unique<XCur>();
+    cur->t = takeTable(tab);
+    *out = cur.release();
+    return SQLITE_OK;
+  } catch (...) {
+    return fail(vt, tab->impl);
+  }
+}
+
+int close(sqlite3_vtab_cursor* c) {
+  XCur* cur = curOf(c);
+  XTab* tab = tabOf(c->pVtab);
+  if (cur->t) {
+    try {
+      cur->t->setOrder("");
+      tab->pool.push_back(std::move(cur->t));
+    } catch (...) {
+      // A table that cannot even reset its order is not worth keeping.
+    }
+  }
+  delete cur;
+  return SQLITE_OK;
+}
+
+// Natural order: the next row not marked deleted, up to the count read at xFilter.
+void nextNatural(XCur* cur) {
+  while (++cur->rec <= cur->last) {
+    if (!cur->t->go(cur->rec)) break;
+    if (!cur->t->deleted()) return;
+  }
+  cur->eof = true;
+}
+
+void checkStop(XCur* cur) {
+  if (cur->t->eof()) {
+    cur->eof = true;
+    return;
+  }
+  if (!cur->stop) return;
+  xbase::Value v = cur->t->get(cur->field);
+  if (cur->stop == kLike) {
+    std::string_view s = v.type() == xbase::Type::Character ? std::string_view(v.str()) : std::string_view();
+    cur->eof = s.substr(0, cur->prefix.size()) != cur->prefix;
+  } else {
+    int c = compareKey(v, cur->bound);
+    cur->eof = cur->stop == kEq ? c != 0 : c > 0;
+  }
+}
+
+int filter(sqlite3_vtab_cursor* c, int idxNum, const char*, int argc, sqlite3_value** argv) {
+  XCur* cur = curOf(c);
+  XTab* tab = tabOf(c->pVtab);
+  try {
+    xbase::Table& t = *cur->t;
+    cur->eof = false;
+    cur->stop = 0;
+    cur->tagScan = (idxNum & kTag) != 0;
+    uint32_t count = t.recordCount();  // also makes the table see rows appended meanwhile
+    if (!cur->tagScan) {
+      if (t.order() != "") t.setOrder("");
+      cur->rec = 0;
+      cur->last = count;
+      nextNatural(cur);
+      return SQLITE_OK;
+    }
+
+    cur->field = idxNum >> 8;
+    const xbase::Field& f = tab->fields[size_t(cur->field)];
+    const std::string& tag = tab->tagOf[size_t(cur->field)];
+    if (t.order() != tag) t.setOrder(tag);
+
+    int arg = 0;
+    auto next = [&]() -> sqlite3_value* { return arg < argc ? argv[arg++] : nullptr; };
+    sqlite3_value* first = (idxNum & (kEq | kLike)) ? next() : nullptr;
+    sqlite3_value* lower = (idxNum & kLower) ? next() : nullptr;
+    sqlite3_value* upperV = (idxNum & kUpper) ? next() : nullptr;
+    for (sqlite3_value* v : {first, lower, upperV})
+      if (v && sqlite3_value_type(v) == SQLITE_NULL) {  // nothing compares true with NULL
+        cur->eof = true;
+        return SQLITE_OK;
+      }
+
+    bool whole = true;  // fall back to the whole tag
+    if (idxNum & kEq) {
+      auto key = keyFor(f, first);
+      if (key && f.type == 'C' && codePoints(trimRight(key->str())) > size_t(f.length)) {
+        cur->eof = true;  // longer than the field: no row holds it
+        return SQLITE_OK;
+      }
+      if (key) {
+        whole = false;
+        cur->stop = kEq;
+        cur->bound = *key;
+        if (!t.seek(*key, xbase::SeekMode::Exact)) cur->eof = true;
+      }
+    } else if (idxNum & kLike) {
+      std::string_view pattern(reinterpret_cast<const char*>(sqlite3_value_text(first)),
+                               size_t(sqlite3_value_bytes(first)));
+      std::string prefix(pattern.substr(0, pattern.find_first_of("%_")));
+      if (!prefix.empty() && prefix.back() != ' ' && codePoints(prefix) <= size_t(f.length)) {
+        whole = false;
+        cur->stop = kLike;
+        cur->prefix = prefix;
+        if (!t.seek(xbase::Value(prefix), xbase::SeekMode::Soft)) cur->eof = t.eof();
+      }
+    } else {
+      std::optional<xbase::Value> lo, hi;
+      if (lower) lo = keyFor(f, lower);
+      if (upperV) hi = keyFor(f, upperV);
+      if (f.type == 'C') {
+        if (lo && !ascii(lo->str())) lo.reset();
+        if (hi && !ascii(hi->str())) hi.reset();
+      }
+      if (hi) {
+        cur->stop = kUpper;
+        cur->bound = *hi;
+      }
+      whole = false;
+      if (!lo)
+        t.goTop();
+      else if (!t.seek(*lo, xbase::SeekMode::Soft))
+        cur->eof = t.eof();
+    }
+    if (whole) {
+      cur->stop = 0;
+      t.goTop();
+    }
+    if (!cur->eof) checkStop(cur);
+    return SQLITE_OK;
+  } catch (...) {
+    return fail(c->pVtab, tab->impl);
+  }
+}
+
+int next(sqlite3_vtab_cursor* c) {
+  XCur* cur = curOf(c);
+  try {
+    if (!cur->tagScan) {
+      nextNatural(cur);
+    } else {
+      cur->t->skip(1);
+      checkStop(cur);
+    }
+    return SQLITE_OK;
+  } catch (...) {
+    return fail(c->pVtab, tabOf(c->pVtab)->impl);
+  }
+}
+
+int eof(sqlite3_vtab_cursor* c) { return curOf(c)->eof ? 1 : 0; }
+
+int column(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int i) {
+  XCur* cur = curOf(c);
+  XTab* tab = tabOf(c->pVtab);
+  try {
+    if (i < 0 || size_t(i) >= tab->fields.size()) {
+      sqlite3_result_int64(ctx, cur->t->recno());
+      return SQLITE_OK;
+    }
+    resultField(ctx, tab->fields[size_t(i)], cur->t->get(i));
+    return SQLITE_OK;
+  } catch (...) {
+    fail(c->pVtab, tab->impl);
+    return SQLITE_ERROR;
+  }
+}
+
+int rowid(sqlite3_vtab_cursor* c, sqlite3_int64* out) {
+  *out = curOf(c)->t->recno();
+  return SQLITE_OK;
+}
+
+sqlite3_module makeModule() {
+  sqlite3_module m{};
+  m.iVersion = 0;
+  m.xCreate = connect;
+  m.xConnect = connect;
+  m.xBestIndex = bestIndex;
+  m.xDisconnect = disconnect;
+  m.xDestroy = disconnect;
+  m.xOpen = open;
+  m.xClose = close;
+  m.xFilter = filter;
+  m.xNext = next;
+  m.xEof = eof;
+  m.xColumn = column;
+  m.xRowid = rowid;
+  return m;
+}
+
+const sqlite3_module kModule = makeModule();
+
+}  // namespace
+
+int registerModule(sqlite3* db, Engine::Impl* impl) {
+  return sqlite3_create_module_v2(db, kModuleName, &kModule, impl, nullptr);
+}
+
+}  // namespace query::detail

@@ -1,0 +1,36 @@
+#pragma once
+// The parts of the query layer that live inside SQLite: the virtual-table
+// module over xBase tables and the named functions. Private to src/query.
+#include <sqlite3.h>
+
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "query/engine.h"
+
+namespace query {
+
+struct Engine::Impl {
+  Engine* engine = nullptr;
+  // The first C++ exception thrown inside a callback of the running statement;
+  // SQLite only sees an error code, the caller gets this back.
+  std::exception_ptr error;
+  // Virtual tables made on demand for the running statement, dropped after it
+  // so that the next query resolves names afresh.
+  std::vector<std::string> created;
+  std::filesystem::path pendingPath;  // the file the next CREATE VIRTUAL TABLE reads
+
+  void keep(std::exception_ptr e) {
+    if (!error) error = e;
+  }
+};
+
+namespace detail {
+inline constexpr const char* kModuleName = "xbase";
+int registerModule(sqlite3* db, Engine::Impl* impl);
+int registerFunctions(sqlite3* db);
+}  // namespace detail
+
+}  // namespace query
