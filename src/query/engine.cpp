@@ -96,8 +96,9 @@ struct Seen {
     Column c{std::move(name), 'C', std::max(textWidth, 1), 0};
     if ((integer || real) && !text) {
       c.type = 'N';
-      c.decimals = decimals;
-      c.width = std::clamp(intDigits + (decimals ? decimals + 1 : 0), 10, 20);
+      // A real result (a sum, a rounding) keeps at least the two decimals of an amount.
+      c.decimals = real ? std::max(decimals, 2) : 0;
+      c.width = std::clamp(intDigits + (c.decimals ? c.decimals + 1 : 0), 10, 20);
     } else if (text && !integer && !real && allDate) {
       c.type = 'D', c.width = 8;
     } else if (text && !integer && !real && allDateTime) {

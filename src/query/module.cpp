@@ -134,6 +134,11 @@ void resultField(sqlite3_context* ctx, const xbase::Field& f, const xbase::Value
     sqlite3_result_text(ctx, s.data(), int(s.size()), SQLITE_TRANSIENT);
     return;
   }
+  // Sums over a field with decimals stay real even when every value is whole.
+  if (v.type() == xbase::Type::Numeric && f.decimals > 0) {
+    sqlite3_result_double(ctx, v.num());
+    return;
+  }
   resultValue(ctx, v);
 }
 

@@ -1,0 +1,435 @@
+#include "query/engine.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+
+#include "query/query_support.h"
+#include "xbase/error.h"
+#include "xbase/workspace.h"
+
+namespace {
+
+using querytest::makeTable;
+using querytest::ymd;
+using xbase::Value;
+
+// Every value of one column, as text, in result order.
+std::vector<std::string> column(const query::Cursor& c, std::string_view name) {
+  std::vector<std::string> out;
+  for (size_t r = 0; r < c.rowCount(); ++r) out.push_back(c.value(r, name).toString());
+  return out;
+}
+
+using Strings = std::vector<std::string>;
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ws.setDefaultFolder(dir.path().string());
+    makeTable(dir.path(), "CARROS", {{"CODIGO", 'N', 4}, {"NOMBRE", 'C', 30}},
+              {{1, "CLIENTE RETIRA"}, {2, "CAMION AZUL"}, {3, "ZORRO"}, {4, "BUS"}, {5, "AUTO"}});
+    makeTable(dir.path(), "CHOFER", {{"CODIGO", 'N', 4}, {"NOMBRE", 'C', 30}}, {{10, "PEDRO"}, {11, "ANA"}});
+    // Open trips: 1 (vehicle 3, driver 10), 2 (vehicle 2, driver 11), 3 (vehicle 9: none), 4 (driver 99: none);
+    // trip 5 is closed.
+    makeTable(dir.path(), "MOVCARRO",
+              {{"NSALREG", 'N', 6}, {"CODCAR", 'N', 4}, {"CODCHOF", 'N', 4}, {"H_SAL", 'C', 8}, {"H_REG", 'C', 8}},
+              {{1, 3, 10, "08:00 AM", ""},
+               {2, 2, 11, "09:00 AM", ""},
+               {3, 9, 10, "10:00 AM", ""},
+               {4, 4, 99, "11:00 AM", ""},
+               {5, 4, 10, "07:00 AM", "01:00 PM"}});
+    makeTable(dir.path(), "PEDIDOS",
+              {{"FACTURA", 'C', 8}, {"FECHA", 'D', 8}, {"NOMBRE", 'C', 40}, {"NUMCLI", 'N', 8}},
+              {{"00000001", ymd(2024, 1, 10), "ACME", 7},
+               {"00000002", ymd(2024, 1, 20), "BETA", 8},
+               {"00000003", ymd(2024, 2, 5), "GAMA", 9},
+               {"O0000004", ymd(2023, 12, 31), "DELTA", 10},
+               {"00000005", ymd(2024, 1, 15), "EPSILON", 11}});
+    // Product P1: lines on orders 1 and 2 with factor 0.3333 (rounding after the sum matters);
+    // order 3 has one line at +2 and one at -2; order 5 has no line.
+    makeTable(dir.path(), "DPEDIDOS",
+              {{"FACTURA", 'C', 8}, {"LINEA", 'N', 3}, {"CODIGO", 'C', 10}, {"DESPROD", 'C', 50},
+               {"ENTREGADO", 'N', 10, 2}, {"PORENTREGA", 'N', 10, 2}, {"FACTOR", 'N', 10, 4}, {"UNIMIN", 'C', 10}},
+              {{"00000001", 1, "P1", "TUBO", 1.0, 1.0, 0.3333, "UN"},
+               {"00000001", 2, "P2", "CODO", 0.0, 4.0, 2.0, "UN"},
+               {"00000002", 1, "P1", "TUBO LARGO", 2.0, 2.0, 0.3333, "M"},
+               {"00000002", 2, "P3", "LLAVE", 5.0, 0.0, 1.0, "UN"},
+               {"00000003", 1, "P2", "CODO", 0.0, 2.0, 2.0, "UN"},
+               {"00000003", 2, "P2", "CODO", 2.0, -2.0, 2.0, "UN"},
+               {"O0000004", 1, "P9", "HECHO A MANO", 0.0, 3.0, 0.0, ""}});
+  }
+
+  querytest::TempFolder dir;
+  xbase::Workspace ws;
+  query::Engine engine{ws};
+};
+
+TEST_F(EngineTest, JoinLeavesOutRowsWithoutAMatch) {
+  auto c = engine.select("curfuera",
+                         "SELECT m.codcar, c.nombre AS nomvehi, m.h_sal, ch.nombre AS conductor, m.nsalreg "
+                         "FROM movcarro m JOIN carros c ON c.codigo = m.codcar "
+                         "JOIN chofer ch ON ch.codigo = m.codchof "
+                         "WHERE m.h_reg = '' ORDER BY c.nombre");
+  EXPECT_EQ(column(*c, "nomvehi"), (Strings{"CAMION AZUL", "ZORRO"}));
+  EXPECT_EQ(column(*c, "conductor"), (Strings{"ANA", "PEDRO"}));
+  EXPECT_EQ(c->name(), "curfuera");
+  EXPECT_EQ(engine.cursor("CURFUERA"), c);
+  // Vehicles available: no open trip, code not 1.
+  auto free = engine.query(
+      "SELECT codigo, nombre FROM carros c WHERE codigo <> 1 AND NOT EXISTS "
+      "(SELECT 1 FROM movcarro m WHERE m.codcar = c.codigo AND m.h_reg = '') ORDER BY nombre");
+  EXPECT_EQ(column(free, "nombre"), Strings{"AUTO"});
+}
+
+TEST_F(EngineTest, GroupedQueryTakesBareColumnsFromOneRowOfTheGroup) {
+  auto c = engine.select(
+      "curresu",
+      "SELECT d.codigo, d.desprod, round(sum(d.entregado * d.factor), 2) AS cantent, "
+      "round(sum(d.porentrega * d.factor), 2) AS cantpend, d.unimin, p.factura, p.fecha, p.numcli, p.nombre "
+      "FROM dpedidos d JOIN pedidos p ON p.factura = d.factura "
+      "WHERE p.fecha BETWEEN ?1 AND ?2 GROUP BY d.codigo ORDER BY d.desprod",
+      {Value(ymd(2024, 1, 1)), Value(ymd(2024, 1, 31))});
+  ASSERT_EQ(c->rowCount(), 3u);
+  EXPECT_EQ(column(*c, "codigo"), (Strings{"P2", "P3", "P1"}));
+  // P1: 1 * 0.3333 + 2 * 0.3333 = 0.9999, rounded after summing.
+  c->go(3);
+  EXPECT_DOUBLE_EQ(c->get("cantent").num(), 1.0);
+  EXPECT_DOUBLE_EQ(c->get("cantpend").num(), 1.0);
+  // The bare columns all come from one line of the group and its order.
+  std::string factura = c->get("factura").str();
+  EXPECT_TRUE((factura == "00000001" && c->get("desprod").str() == "TUBO" && c->get("unimin").str() == "UN" &&
+               c->get("numcli").num() == 7 && c->get("fecha").date() == ymd(2024, 1, 10)) ||
+              (factura == "00000002" && c->get("desprod").str() == "TUBO LARGO" && c->get("unimin").str() == "M" &&
+               c->get("numcli").num() == 8 && c->get("fecha").date() == ymd(2024, 1, 20)))
+      << factura;
+  // Column types follow the fields; computed ones follow their values.
+  const auto& cols = c->columns();
+  EXPECT_EQ(cols[0].type, 'C');
+  EXPECT_EQ(cols[0].width, 10);
+  EXPECT_EQ(cols[2].type, 'N');
+  EXPECT_EQ(cols[2].decimals, 2);
+  EXPECT_EQ(cols[6].type, 'D');
+  EXPECT_EQ(cols[7].type, 'N');
+}
+
+TEST_F(EngineTest, HavingKeepsOrdersByTheSumOfTheirBalances) {
+  const std::string sql =
+      "SELECT p.fecha, p.factura, p.numcli, p.nombre FROM pedidos p JOIN dpedidos d ON d.factura = p.factura "
+      "WHERE p.fecha BETWEEN ?1 AND ?2 GROUP BY p.factura HAVING ";
+  struct Case { const char* having; Strings facturas; };
+  const Case cases[] = {
+      {"sum(d.porentrega) > 0", {"O0000004", "00000001", "00000002"}},
+      {"sum(d.porentrega) <= 0", {"00000003"}},  // +2 and -2 count as delivered
+      {"1", {"O0000004", "00000001", "00000002", "00000003"}},  // order 5 has no line
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.having);
+    auto c = engine.query(sql + k.having + " ORDER BY p.fecha, p.factura",
+                          {Value(ymd(2023, 1, 1)), Value(ymd(2024, 12, 31))});
+    EXPECT_EQ(column(c, "factura"), k.facturas);
+  }
+}
+
+TEST_F(EngineTest, LikeTakesTheTypedPatternWithLettersAsStored) {
+  makeTable(dir.path(), "CLIENTES", {{"NUMCLI", 'N', 8}, {"NOMCLI", 'C', 30}},
+            {{1, "ALFA"}, {2, "ALFONSO"}, {3, "alfredo"}, {4, "AL_X"}, {5, "BETA"}, {6, "O'BRIEN"}, {7, "100% PURO"}});
+  struct Case { const char* typed; Strings names; };
+  const Case cases[] = {
+      {"AL", {"ALFA", "ALFONSO", "AL_X"}},
+      {"al", {"alfredo"}},
+      {"", {"100% PURO", "ALFA", "ALFONSO", "AL_X", "BETA", "O'BRIEN", "alfredo"}},
+      {"A_F", {"ALFA", "ALFONSO"}},         // "_" is any one character
+      {"%ETA", {"BETA"}},                   // "%" any run
+      {"O'B", {"O'BRIEN"}},                 // a quote is only a character
+      {"100%", {"100% PURO"}},
+      {"ZZ", {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.typed);
+    auto c = engine.query("SELECT nomcli, numcli FROM clientes WHERE nomcli LIKE ?1 ORDER BY nomcli",
+                          {Value(std::string(k.typed) + "%")});
+    EXPECT_EQ(column(c, "nomcli"), k.names);
+  }
+}
+
+TEST_F(EngineTest, DeletedRowsNeverAppear) {
+  {
+    auto t = xbase::Table::open(dir.path() / "PEDIDOS.dbf");
+    ASSERT_TRUE(t->go(2));
+    t->markDeleted();
+  }
+  auto c = engine.query("SELECT factura FROM pedidos ORDER BY factura");
+  EXPECT_EQ(column(c, "factura"), (Strings{"00000001", "00000003", "00000005", "O0000004"}));
+  auto joined = engine.query(
+      "SELECT DISTINCT d.factura FROM dpedidos d JOIN pedidos p ON p.factura = d.factura ORDER BY 1");
+  EXPECT_EQ(column(joined, "factura"), (Strings{"00000001", "00000003", "O0000004"}));
+  auto n = engine.query("SELECT count(*) AS n FROM pedidos");
+  EXPECT_EQ(n.value(0, 0).num(), 4);
+}
+
+TEST_F(EngineTest, DatesOrderAndCompareAsDates) {
+  makeTable(dir.path(), "MENTREGA", {{"NUMENT", 'N', 6}, {"FECHA", 'D', 8}, {"F_RECIBIDO", 'T', 8}},
+            {{1, ymd(2024, 2, 1), xbase::DateTime{ymd(2024, 2, 2).jd, 3600000}},
+             {2, ymd(2023, 12, 31), Value()},
+             {3, Value(), Value()},
+             {4, ymd(2024, 1, 15), xbase::DateTime{ymd(2024, 1, 15).jd, 0}},
+             {5, ymd(2024, 1, 2), Value()}});
+  auto all = engine.query("SELECT nument, fecha, f_recibido FROM mentrega ORDER BY fecha");
+  EXPECT_EQ(column(all, "nument"), (Strings{"3", "2", "5", "4", "1"}));  // the empty date first
+  EXPECT_TRUE(all.value(0, "fecha").date().empty());
+  EXPECT_EQ(all.value(4, "f_recibido"), Value(xbase::DateTime{ymd(2024, 2, 2).jd, 3600000}));
+
+  auto period = engine.query("SELECT nument FROM mentrega WHERE fecha BETWEEN ?1 AND ?2 ORDER BY fecha DESC",
+                             {Value(ymd(2023, 12, 31)), Value(ymd(2024, 1, 31))});
+  EXPECT_EQ(column(period, "nument"), (Strings{"4", "5", "2"}));
+  auto notBack = engine.query("SELECT nument FROM mentrega WHERE f_recibido IS NULL ORDER BY nument");
+  EXPECT_EQ(column(notBack, "nument"), (Strings{"2", "3", "5"}));
+  auto text = engine.query("SELECT dtos(fecha) AS d, fecha FROM mentrega WHERE nument = 4");
+  EXPECT_EQ(text.value(0, "d").str(), "20240115");
+}
+
+TEST_F(EngineTest, TextDatesReadAsDatesAndOrderedAsText) {
+  makeTable(dir.path(), "VENTAS", {{"NUMFAC", 'C', 8}, {"FECHVAL", 'C', 10}},
+            {{"A", "15/01/2024"}, {"B", "01/02/2024"}, {"C", "10/02/2024"}, {"D", "31/12/2023"}, {"E", "bad"}});
+  makeTable(dir.path(), "DETVENTA", {{"NUMFAC", 'C', 8}, {"CODIGO", 'C', 10}},
+            {{"A", " 999 "}, {"A", "999"}, {"B", "9990"}, {"C", "  999"}, {"D", "999"}, {"E", "999"}});
+  auto c = engine.query(
+      "SELECT v.fechval, v.numfac FROM ventas v WHERE ctod(v.fechval) BETWEEN ?1 AND ?2 AND EXISTS "
+      "(SELECT 1 FROM detventa d WHERE d.numfac = v.numfac AND teq(d.codigo, '999')) "
+      "GROUP BY v.numfac ORDER BY v.fechval",
+      {Value(ymd(2024, 1, 15)), Value(ymd(2024, 2, 10))});
+  EXPECT_EQ(column(c, "numfac"), (Strings{"C", "A"}));  // "10/02" sorts before "15/01"
+  auto d = engine.query("SELECT ctod('29/02/2024') AS a, ctod('30/02/2024') AS b, ctod('5/3/2024') AS c");
+  EXPECT_EQ(d.value(0, "a").date(), ymd(2024, 2, 29));
+  EXPECT_TRUE(d.value(0, "b").date().empty());
+  EXPECT_EQ(d.value(0, "c").date(), ymd(2024, 3, 5));
+}
+
+TEST_F(EngineTest, XbaseCompareOverTheShorterText) {
+  struct Case { const char* typed; Strings facturas; };
+  const Case cases[] = {
+      {"00000002", {"00000002"}},
+      {"0000000", {"00000001", "00000002", "00000003", "00000005"}},
+      {"", {"00000001", "00000002", "00000003", "00000005", "O0000004"}},
+      {"000000011", {"00000001"}},  // the stored text is the shorter one here
+      {"X", {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.typed);
+    auto c = engine.query("SELECT factura FROM pedidos WHERE xeq(factura, ?1) ORDER BY factura", {Value(k.typed)});
+    EXPECT_EQ(column(c, "factura"), k.facturas);
+  }
+  auto cmp = engine.query("SELECT xcmp('ABC', 'AB') AS a, xcmp('ABD', 'ABC') AS b, xcmp('AB', 'AC') AS c, "
+                          "teq('  999 ', '999') AS d, xeq(NULL, 'A') AS e");
+  EXPECT_EQ(cmp.value(0, "a").num(), 0);
+  EXPECT_EQ(cmp.value(0, "b").num(), 1);
+  EXPECT_EQ(cmp.value(0, "c").num(), -1);
+  EXPECT_EQ(cmp.value(0, "d").num(), 1);
+  EXPECT_TRUE(cmp.value(0, "e").isNull());
+}
+
+TEST_F(EngineTest, SeesRowsAnotherProcessAppendedJustBefore) {
+  auto before = engine.query("SELECT count(*) AS n FROM pedidos");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int rc = 0;
+    try {
+      auto t = xbase::Table::open(dir.path() / "PEDIDOS.dbf");
+      t->append({{"FACTURA", Value("00000099")}, {"FECHA", Value(ymd(2024, 1, 11))}});
+    } catch (...) {
+      rc = 1;
+    }
+    _exit(rc);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto after = engine.query("SELECT count(*) AS n FROM pedidos");
+  EXPECT_EQ(after.value(0, 0).num(), before.value(0, 0).num() + 1);
+  auto joined = engine.query(
+      "SELECT p.factura FROM pedidos p WHERE p.fecha = ?1", {Value(ymd(2024, 1, 11))});
+  EXPECT_EQ(column(joined, "factura"), Strings{"00000099"});
+}
+
+TEST_F(EngineTest, IntoTableWritesAFreeTableTheEngineReadsBack) {
+  querytest::TempFolder tmp;
+  const std::string sql =
+      "SELECT d.codigo, d.desprod, round(sum(d.porentrega * d.factor), 2) AS cantpend, p.fecha, "
+      "count(*) AS lineas FROM dpedidos d JOIN pedidos p ON p.factura = d.factura "
+      "WHERE p.fecha >= ?1 GROUP BY d.codigo ORDER BY d.codigo";
+  xbase::Table& t = engine.intoTable(sql, {Value(ymd(2024, 1, 1))}, tmp.path(), "WK123456");
+  EXPECT_EQ(ws.find("wk123456"), &t);
+  struct Want { const char* name; char type; int length, decimals; };
+  const Want want[] = {{"CODIGO", 'C', 10, 0}, {"DESPROD", 'C', 50, 0}, {"CANTPEND", 'N', 10, 2},
+                       {"FECHA", 'D', 8, 0}, {"LINEAS", 'N', 10, 0}};
+  ASSERT_EQ(t.fields().size(), std::size(want));
+  for (size_t i = 0; i < std::size(want); ++i) {
+    SCOPED_TRACE(want[i].name);
+    EXPECT_EQ(t.fields()[i].name, want[i].name);
+    EXPECT_EQ(t.fields()[i].type, want[i].type);
+    EXPECT_EQ(t.fields()[i].length, want[i].length);
+    EXPECT_EQ(t.fields()[i].decimals, want[i].decimals);
+  }
+  auto check = xbase::Table::open(tmp.path() / "WK123456.dbf");
+  check->goTop();
+  EXPECT_EQ(check->get("CODIGO").str().substr(0, 2), "P1");
+  EXPECT_DOUBLE_EQ(check->get("CANTPEND").num(), 1.0);
+  EXPECT_EQ(check->get("FECHA").date().jd != 0, true);
+  EXPECT_EQ(check->count(), 3u);
+
+  // The same work table written again replaces the first result.
+  engine.intoTable("SELECT codigo FROM dpedidos WHERE factura = ?1", {Value("00000003")}, tmp.path(), "WK123456");
+  auto again = xbase::Table::open(tmp.path() / "WK123456.dbf");
+  EXPECT_EQ(again->fields().size(), 1u);
+  EXPECT_EQ(again->count(), 2u);
+}
+
+TEST_F(EngineTest, NamesResolveToTheOpenTableThenTheDefaultFolder) {
+  querytest::TempFolder central;
+  makeTable(central.path(), "PRODUCTO", {{"CODIGO", 'C', 10}, {"DESCRIP", 'C', 30}}, {{"C1", "CENTRAL"}, {"C2", "CENTRAL 2"}});
+  makeTable(dir.path(), "producto", {{"CODIGO", 'C', 10}, {"DESCRIP", 'C', 30}}, {{"L1", "LOCAL"}, {"L2", "LOCAL 2"}});
+  auto local = engine.query("SELECT descrip FROM Producto ORDER BY 1");
+  EXPECT_EQ(column(local, "descrip"), (Strings{"LOCAL", "LOCAL 2"}));
+
+  xbase::Table& open = ws.open(central.path() / "PRODUCTO.dbf");
+  open.go(2);
+  auto c = engine.query("SELECT descrip FROM PRODUCTO ORDER BY codigo");
+  EXPECT_EQ(column(c, "descrip"), (Strings{"CENTRAL", "CENTRAL 2"}));
+  EXPECT_EQ(open.recno(), 2u);  // the window's table did not move
+}
+
+TEST_F(EngineTest, BadQueriesGiveClearErrors) {
+  struct Case { const char* sql; size_t params; int code; const char* words; };
+  const Case cases[] = {
+      {"SELEC * FROM pedidos", 0, xbase::kSyntaxError, "syntax error"},
+      {"SELECT nada FROM pedidos", 0, xbase::kSyntaxError, "no such column: nada"},
+      {"SELECT * FROM nosuch", 0, xbase::kFileNotFound, "nosuch"},
+      {"SELECT * FROM pedidos WHERE factura = ?1", 0, xbase::kInvalidArgument, "1 parameters, 0 given"},
+      {"DELETE FROM pedidos", 0, xbase::kSyntaxError, ""},
+      {"SELECT 1; SELECT 2", 0, xbase::kSyntaxError, "one query"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.sql);
+    try {
+      engine.query(k.sql, query::Params(k.params));
+      ADD_FAILURE() << "no error";
+    } catch (const xbase::Error& e) {
+      EXPECT_EQ(e.code(), k.code) << e.what();
+      EXPECT_NE(std::string(e.what()).find(k.words), std::string::npos) << e.what();
+    }
+  }
+  // The engine stays usable after an error.
+  EXPECT_EQ(engine.query("SELECT count(*) FROM pedidos").value(0, 0).num(), 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The scan SQLite chose for each table, and whether it still sorts.
+struct Plan {
+  std::vector<int> idxNums;  // one per virtual-table scan
+  bool sorts = false;
+};
+
+Plan planOf(query::Engine& engine, const std::string& sql, const query::Params& params) {
+  Plan plan;
+  auto c = engine.query("EXPLAIN QUERY PLAN " + sql, params);
+  for (size_t r = 0; r < c.rowCount(); ++r) {
+    std::string detail = c.value(r, "detail").toString();
+    if (detail.find("TEMP B-TREE") != std::string::npos) plan.sorts = true;
+    if (size_t p = detail.find("VIRTUAL TABLE INDEX "); p != std::string::npos)
+      plan.idxNums.push_back(std::stoi(detail.substr(p + 20)));
+  }
+  return plan;
+}
+
+class TagPlanTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    std::vector<querytest::Row> rows;
+    const char* names[] = {"abeto", "ABEDUL", "Pino", "ROBLE", "CEDRO", "ÁLAMO"};
+    for (int i = 1; i <= 60; ++i)
+      rows.push_back({Value("F" + std::to_string(100 + i % 7)), Value(std::string(names[i % 6]) + std::to_string(i % 4)),
+                      Value(i % 11 == 0 ? xbase::Date{} : xbase::Date{ymd(2023, 11, 1).jd + i * 2}),
+                      Value((i % 9) * 1.5 - 3), Value(names[(i + 1) % 6])});
+    makeTable(dir.path(), "LINEAS",
+              {{"FACTURA", 'C', 8}, {"CODIGO", 'C', 10}, {"FECHA", 'D', 8}, {"CANT", 'N', 10, 2}, {"NOMBRE", 'C', 20}},
+              rows,
+              {{"FACTURA", "FACTURA", ""}, {"CODIGO", "CODIGO", ""}, {"FECHA", "FECHA", ""}, {"CANT", "CANT", ""},
+               {"UNOM", "UPPER(NOMBRE)", ""}, {"NOMPOS", "NOMBRE", "CANT > 0"}});
+    auto t = xbase::Table::open(dir.path() / "LINEAS.dbf");
+    for (uint32_t r : {3u, 10u, 17u}) {
+      ASSERT_TRUE(t->go(r));
+      t->markDeleted();
+    }
+  }
+};
+
+TEST_F(TagPlanTest, TagsServeConstraintsAndOrderWithTheSameRows) {
+  struct Case {
+    const char* where;  // appended to the select, with the natural-order twin below
+    const char* twin;
+    query::Params params;
+    bool tag, sorts;
+  };
+  const Case cases[] = {
+      {"WHERE factura = ?1", "WHERE +factura = ?1", {Value("F103")}, true, false},
+      {"WHERE factura = ?1", "WHERE +factura = ?1", {Value("F10")}, true, false},
+      {"WHERE fecha BETWEEN ?1 AND ?2 ORDER BY fecha, _recno", "WHERE +fecha BETWEEN ?1 AND ?2 ORDER BY +fecha, _recno",
+       {Value(ymd(2023, 12, 1)), Value(ymd(2024, 1, 31))}, true, true},
+      {"WHERE fecha > ?1", "WHERE +fecha > ?1", {Value(ymd(2024, 1, 15))}, true, false},
+      {"WHERE cant <= ?1", "WHERE +cant <= ?1", {Value(0)}, true, false},
+      {"WHERE cant = ?1", "WHERE +cant = ?1", {Value("4.5")}, true, false},
+      {"WHERE codigo LIKE ?1", "WHERE +codigo LIKE ?1", {Value("AB%")}, true, false},
+      {"WHERE codigo LIKE ?1", "WHERE +codigo LIKE ?1", {Value("%1")}, true, false},
+      {"WHERE codigo >= ?1 AND codigo < ?2", "WHERE +codigo >= ?1 AND +codigo < ?2", {Value("AB"), Value("P")}, true, false},
+      {"WHERE codigo > ?1", "WHERE +codigo > ?1", {Value("Á")}, true, false},
+      {"WHERE nombre = ?1", "WHERE +nombre = ?1", {Value("ROBLE")}, false, false},  // only UPPER() and FOR tags
+      {"ORDER BY fecha", "ORDER BY +fecha", {}, true, false},
+      {"ORDER BY codigo", "ORDER BY +codigo", {}, false, true},  // text order is SQLite's
+      {"WHERE factura = ?1 ORDER BY cant", "WHERE +factura = ?1 ORDER BY +cant", {Value("F101")}, true, true},
+  };
+  for (const Case& k : cases) {
+    std::string fast = std::string("SELECT _recno, factura, codigo, fecha, cant FROM lineas ") + k.where;
+    std::string slow = std::string("SELECT _recno, factura, codigo, fecha, cant FROM lineas ") + k.twin;
+    SCOPED_TRACE(fast);
+    Plan plan = planOf(engine, fast, k.params);
+    ASSERT_EQ(plan.idxNums.size(), 1u);
+    EXPECT_EQ((plan.idxNums[0] & 16) != 0, k.tag);
+    EXPECT_EQ(plan.sorts, k.sorts);
+    auto a = engine.query(fast, k.params);
+    auto b = engine.query(slow, k.params);
+    std::vector<std::string> ra = column(a, "_recno"), rb = column(b, "_recno");
+    if (std::string(k.where).find("ORDER BY") == std::string::npos) {
+      std::sort(ra.begin(), ra.end());
+      std::sort(rb.begin(), rb.end());
+    }
+    EXPECT_EQ(ra, rb);
+    for (const std::string& r : ra) EXPECT_TRUE(r != "3" && r != "10" && r != "17") << r;
+  }
+}
+
+TEST_F(TagPlanTest, GroupingOnATagNeedsNoSort) {
+  const std::string sql = "SELECT codigo, sum(cant) AS s, count(*) AS n FROM lineas GROUP BY codigo";
+  Plan plan = planOf(engine, sql, {});
+  EXPECT_FALSE(plan.sorts);
+  auto fast = engine.query(sql + " ORDER BY codigo");
+  auto slow = engine.query("SELECT codigo, sum(cant) AS s, count(*) AS n FROM lineas GROUP BY +codigo ORDER BY codigo");
+  EXPECT_EQ(column(fast, "codigo"), column(slow, "codigo"));
+  EXPECT_EQ(column(fast, "s"), column(slow, "s"));
+  // A join looks order lines up by the tag of their order number.
+  Plan join = planOf(engine, "SELECT p.factura, l.cant FROM pedidos p JOIN lineas l ON l.factura = p.factura", {});
+  ASSERT_EQ(join.idxNums.size(), 2u);
+  EXPECT_EQ(join.idxNums[0] & 16, 0);
+  EXPECT_EQ(join.idxNums[1] & 17, 17);
+}
+
+}  // namespace
