@@ -54,7 +54,6 @@ struct XCur : sqlite3_vtab_cursor {
   std::unique_ptr<xbase::Table> t;
   bool tagScan = false;
   int field = -1;
-  uint32_t rec = 0, last = 0;  // natural order
   bool eof = true;
   // Where a tag scan stops; SQLite checks the rest.
   int stop = 0;  // kEq, kUpper, kLike or 0
@@ -358,15 +357,6 @@ int close(sqlite3_vtab_cursor* c) {
   return SQLITE_OK;
 }
 
-// Natural order: the next row not marked deleted, up to the count read at xFilter.
-void nextNatural(XCur* cur) {
-  while (++cur->rec <= cur->last) {
-    if (!cur->t->go(cur->rec)) break;
-    if (!cur->t->deleted()) return;
-  }
-  cur->eof = true;
-}
-
 void checkStop(XCur* cur) {
   if (cur->t->eof()) {
     cur->eof = true;
@@ -391,15 +381,16 @@ int filter(sqlite3_vtab_cursor* c, int idxNum, const char*, int argc, sqlite3_va
     cur->eof = false;
     cur->stop = 0;
     cur->tagScan = (idxNum & kTag) != 0;
-    uint32_t count = t.recordCount();  // also makes the table see rows appended meanwhile
+    // goTop() re-reads the record count, so rows appended meanwhile by another
+    // station are seen; skip() then reads ahead in natural order.
     if (!cur->tagScan) {
-      if (t.order() != "") t.setOrder("");
-      cur->rec = 0;
-      cur->last = count;
-      nextNatural(cur);
+      if (!t.order().empty()) t.setOrder("");
+      t.goTop();
+      cur->eof = t.eof();
       return SQLITE_OK;
     }
 
+    t.recordCount();  // see rows appended meanwhile by another station
     cur->field = idxNum >> 8;
     const xbase::Field& f = tab->fields[size_t(cur->field)];
     const std::string& tag = tab->tagOf[size_t(cur->field)];
@@ -471,12 +462,11 @@ int filter(sqlite3_vtab_cursor* c, int idxNum, const char*, int argc, sqlite3_va
 int next(sqlite3_vtab_cursor* c) {
   XCur* cur = curOf(c);
   try {
-    if (!cur->tagScan) {
-      nextNatural(cur);
-    } else {
-      cur->t->skip(1);
+    cur->t->skip(1);
+    if (cur->tagScan)
       checkStop(cur);
-    }
+    else
+      cur->eof = cur->t->eof();
     return SQLITE_OK;
   } catch (...) {
     return fail(c->pVtab, tabOf(c->pVtab)->impl);

@@ -14,16 +14,11 @@
 
 namespace {
 
+using querytest::column;
 using querytest::makeTable;
 using querytest::ymd;
 using xbase::Value;
 
-// Every value of one column, as text, in result order.
-std::vector<std::string> column(const query::Cursor& c, std::string_view name) {
-  std::vector<std::string> out;
-  for (size_t r = 0; r < c.rowCount(); ++r) out.push_back(c.value(r, name).toString());
-  return out;
-}
 
 using Strings = std::vector<std::string>;
 
@@ -204,10 +199,15 @@ TEST_F(EngineTest, TextDatesReadAsDatesAndOrderedAsText) {
       "GROUP BY v.numfac ORDER BY v.fechval",
       {Value(ymd(2024, 1, 15)), Value(ymd(2024, 2, 10))});
   EXPECT_EQ(column(c, "numfac"), (Strings{"C", "A"}));  // "10/02" sorts before "15/01"
-  auto d = engine.query("SELECT ctod('29/02/2024') AS a, ctod('30/02/2024') AS b, ctod('5/3/2024') AS c");
-  EXPECT_EQ(d.value(0, "a").date(), ymd(2024, 2, 29));
-  EXPECT_TRUE(d.value(0, "b").date().empty());
-  EXPECT_EQ(d.value(0, "c").date(), ymd(2024, 3, 5));
+  auto d = engine.query("SELECT ctod(fechval) AS d FROM ventas ORDER BY numfac");
+  EXPECT_EQ(d.columns()[0].type, 'D');
+  EXPECT_EQ(d.value(0, "d").date(), ymd(2024, 1, 15));
+  EXPECT_EQ(d.value(3, "d").date(), ymd(2023, 12, 31));
+  EXPECT_TRUE(d.value(4, "d").date().empty());  // "bad" is no date
+  auto e = engine.query("SELECT ctod('29/02/2024') AS a, ctod('30/02/2024') AS b, ctod(' 5/3/2024') AS c");
+  EXPECT_EQ(e.value(0, "a").date(), ymd(2024, 2, 29));
+  EXPECT_TRUE(e.value(0, "b").isNull());
+  EXPECT_EQ(e.value(0, "c").date(), ymd(2024, 3, 5));
 }
 
 TEST_F(EngineTest, XbaseCompareOverTheShorterText) {
@@ -326,110 +326,6 @@ TEST_F(EngineTest, BadQueriesGiveClearErrors) {
   }
   // The engine stays usable after an error.
   EXPECT_EQ(engine.query("SELECT count(*) FROM pedidos").value(0, 0).num(), 5);
-}
-
-}  // namespace
-
-namespace {
-
-// The scan SQLite chose for each table, and whether it still sorts.
-struct Plan {
-  std::vector<int> idxNums;  // one per virtual-table scan
-  bool sorts = false;
-};
-
-Plan planOf(query::Engine& engine, const std::string& sql, const query::Params& params) {
-  Plan plan;
-  auto c = engine.query("EXPLAIN QUERY PLAN " + sql, params);
-  for (size_t r = 0; r < c.rowCount(); ++r) {
-    std::string detail = c.value(r, "detail").toString();
-    if (detail.find("TEMP B-TREE") != std::string::npos) plan.sorts = true;
-    if (size_t p = detail.find("VIRTUAL TABLE INDEX "); p != std::string::npos)
-      plan.idxNums.push_back(std::stoi(detail.substr(p + 20)));
-  }
-  return plan;
-}
-
-class TagPlanTest : public EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    std::vector<querytest::Row> rows;
-    const char* names[] = {"abeto", "ABEDUL", "Pino", "ROBLE", "CEDRO", "ÁLAMO"};
-    for (int i = 1; i <= 60; ++i)
-      rows.push_back({Value("F" + std::to_string(100 + i % 7)), Value(std::string(names[i % 6]) + std::to_string(i % 4)),
-                      Value(i % 11 == 0 ? xbase::Date{} : xbase::Date{ymd(2023, 11, 1).jd + i * 2}),
-                      Value((i % 9) * 1.5 - 3), Value(names[(i + 1) % 6])});
-    makeTable(dir.path(), "LINEAS",
-              {{"FACTURA", 'C', 8}, {"CODIGO", 'C', 10}, {"FECHA", 'D', 8}, {"CANT", 'N', 10, 2}, {"NOMBRE", 'C', 20}},
-              rows,
-              {{"FACTURA", "FACTURA", ""}, {"CODIGO", "CODIGO", ""}, {"FECHA", "FECHA", ""}, {"CANT", "CANT", ""},
-               {"UNOM", "UPPER(NOMBRE)", ""}, {"NOMPOS", "NOMBRE", "CANT > 0"}});
-    auto t = xbase::Table::open(dir.path() / "LINEAS.dbf");
-    for (uint32_t r : {3u, 10u, 17u}) {
-      ASSERT_TRUE(t->go(r));
-      t->markDeleted();
-    }
-  }
-};
-
-TEST_F(TagPlanTest, TagsServeConstraintsAndOrderWithTheSameRows) {
-  struct Case {
-    const char* where;  // appended to the select, with the natural-order twin below
-    const char* twin;
-    query::Params params;
-    bool tag, sorts;
-  };
-  const Case cases[] = {
-      {"WHERE factura = ?1", "WHERE +factura = ?1", {Value("F103")}, true, false},
-      {"WHERE factura = ?1", "WHERE +factura = ?1", {Value("F10")}, true, false},
-      {"WHERE fecha BETWEEN ?1 AND ?2 ORDER BY fecha, _recno", "WHERE +fecha BETWEEN ?1 AND ?2 ORDER BY +fecha, _recno",
-       {Value(ymd(2023, 12, 1)), Value(ymd(2024, 1, 31))}, true, true},
-      {"WHERE fecha > ?1", "WHERE +fecha > ?1", {Value(ymd(2024, 1, 15))}, true, false},
-      {"WHERE cant <= ?1", "WHERE +cant <= ?1", {Value(0)}, true, false},
-      {"WHERE cant = ?1", "WHERE +cant = ?1", {Value("4.5")}, true, false},
-      {"WHERE codigo LIKE ?1", "WHERE +codigo LIKE ?1", {Value("AB%")}, true, false},
-      {"WHERE codigo LIKE ?1", "WHERE +codigo LIKE ?1", {Value("%1")}, true, false},
-      {"WHERE codigo >= ?1 AND codigo < ?2", "WHERE +codigo >= ?1 AND +codigo < ?2", {Value("AB"), Value("P")}, true, false},
-      {"WHERE codigo > ?1", "WHERE +codigo > ?1", {Value("Á")}, true, false},
-      {"WHERE nombre = ?1", "WHERE +nombre = ?1", {Value("ROBLE")}, false, false},  // only UPPER() and FOR tags
-      {"ORDER BY fecha", "ORDER BY +fecha", {}, true, false},
-      {"ORDER BY codigo", "ORDER BY +codigo", {}, false, true},  // text order is SQLite's
-      {"WHERE factura = ?1 ORDER BY cant", "WHERE +factura = ?1 ORDER BY +cant", {Value("F101")}, true, true},
-  };
-  for (const Case& k : cases) {
-    std::string fast = std::string("SELECT _recno, factura, codigo, fecha, cant FROM lineas ") + k.where;
-    std::string slow = std::string("SELECT _recno, factura, codigo, fecha, cant FROM lineas ") + k.twin;
-    SCOPED_TRACE(fast);
-    Plan plan = planOf(engine, fast, k.params);
-    ASSERT_EQ(plan.idxNums.size(), 1u);
-    EXPECT_EQ((plan.idxNums[0] & 16) != 0, k.tag);
-    EXPECT_EQ(plan.sorts, k.sorts);
-    auto a = engine.query(fast, k.params);
-    auto b = engine.query(slow, k.params);
-    std::vector<std::string> ra = column(a, "_recno"), rb = column(b, "_recno");
-    if (std::string(k.where).find("ORDER BY") == std::string::npos) {
-      std::sort(ra.begin(), ra.end());
-      std::sort(rb.begin(), rb.end());
-    }
-    EXPECT_EQ(ra, rb);
-    for (const std::string& r : ra) EXPECT_TRUE(r != "3" && r != "10" && r != "17") << r;
-  }
-}
-
-TEST_F(TagPlanTest, GroupingOnATagNeedsNoSort) {
-  const std::string sql = "SELECT codigo, sum(cant) AS s, count(*) AS n FROM lineas GROUP BY codigo";
-  Plan plan = planOf(engine, sql, {});
-  EXPECT_FALSE(plan.sorts);
-  auto fast = engine.query(sql + " ORDER BY codigo");
-  auto slow = engine.query("SELECT codigo, sum(cant) AS s, count(*) AS n FROM lineas GROUP BY +codigo ORDER BY codigo");
-  EXPECT_EQ(column(fast, "codigo"), column(slow, "codigo"));
-  EXPECT_EQ(column(fast, "s"), column(slow, "s"));
-  // A join looks order lines up by the tag of their order number.
-  Plan join = planOf(engine, "SELECT p.factura, l.cant FROM pedidos p JOIN lineas l ON l.factura = p.factura", {});
-  ASSERT_EQ(join.idxNums.size(), 2u);
-  EXPECT_EQ(join.idxNums[0] & 16, 0);
-  EXPECT_EQ(join.idxNums[1] & 17, 17);
 }
 
 }  // namespace

@@ -33,4 +33,10 @@ void makeTable(const std::filesystem::path& folder, const std::string& name,
 
 xbase::Date ymd(int y, int m, int d) { return xbase::Date::fromYmd(y, m, d); }
 
+std::vector<std::string> column(const query::Cursor& c, std::string_view name) {
+  std::vector<std::string> out;
+  for (size_t r = 0; r < c.rowCount(); ++r) out.push_back(c.value(r, name).toString());
+  return out;
+}
+
 }  // namespace querytest

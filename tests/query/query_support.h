@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "query/cursor.h"
 #include "xbase/table.h"
 #include "xbase/value.h"
 
@@ -28,5 +29,8 @@ void makeTable(const std::filesystem::path& folder, const std::string& name,
                const std::vector<xbase::TagSpec>& tags = {});
 
 xbase::Date ymd(int y, int m, int d);
+
+// Every value of one column as text (Value::toString), in result order.
+std::vector<std::string> column(const query::Cursor& c, std::string_view name);
 
 }  // namespace querytest

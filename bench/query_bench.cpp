@@ -1,0 +1,254 @@
+// The summary of pending material by product over 1,000,000 order lines of
+// 100,000 pending orders, through the virtual tables over DBF files and, side
+// by side, the same query over native SQLite tables holding the same rows.
+//
+// The tables are built once in $TMPDIR/vorentia-query-bench (the DBF rows
+// written in bulk after Table::create, the tags built by addTag) and kept
+// there for later runs.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "query/engine.h"
+#include "query/sql_value.h"
+#include "xbase/table.h"
+#include "xbase/workspace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kOrders = 100000;
+constexpr int kLinesPerOrder = 10;
+constexpr int kProducts = 2000;
+constexpr int kDays = 730;  // invoice dates over two years from 2023-01-01
+constexpr const char* kVersion = "2";
+
+const char* kSummary =
+    "SELECT d.codigo, d.desprod, round(sum(d.entregado * d.factor), 2) AS cantent, "
+    "round(sum(d.porentrega * d.factor), 2) AS cantpend, d.unimin, d.unidad, d.cantidad, "
+    "p.factura, p.fecha, p.numcli, p.nombre, p.direccion "
+    "FROM dpedidos d JOIN pedidos p ON p.factura = d.factura "
+    "WHERE p.fecha BETWEEN ?1 AND ?2 AND d.porentrega > 0 "
+    "GROUP BY d.codigo ORDER BY d.desprod";
+
+struct Order {
+  std::string factura, nombre, direccion;
+  xbase::Date fecha;
+  int numcli;
+};
+struct Line {
+  int order, linea, product;
+  double cantidad, entregado, porentrega, factor;
+};
+
+xbase::Date day(int i) { return xbase::Date{xbase::Date::fromYmd(2023, 1, 1).jd + i}; }
+
+Order order(int i) {
+  char f[16];
+  std::snprintf(f, sizeof f, "%08d", i + 1);
+  return {f, "CLIENTE " + std::to_string(i % 5000), "CALLE " + std::to_string(i % 977), day((i * 7) % kDays),
+          1000 + i % 5000};
+}
+
+Line line(int i) {
+  int o = i / kLinesPerOrder;
+  double cant = 1 + (i % 17);
+  double delivered = (i % 3 == 0) ? cant : (i % 3 == 1 ? 0 : cant / 2);
+  return {o, 1 + i % kLinesPerOrder, (i * 37) % kProducts, cant, delivered, cant - delivered,
+          (i % 50 == 0) ? 0.0 : 1 + (i % 4) * 0.25};
+}
+
+std::string code(int p) {
+  char c[16];
+  std::snprintf(c, sizeof c, "%03d-%06d", p % 100, p);
+  return c;
+}
+
+// Fixed-width record bytes as the DBF stores them.
+class Record {
+ public:
+  explicit Record(size_t length) : bytes_(length, ' ') {}
+  void text(size_t& pos, int width, const std::string& s) {
+    std::memcpy(&bytes_[pos], s.data(), std::min(s.size(), size_t(width)));
+    pos += size_t(width);
+  }
+  void number(size_t& pos, int width, int decimals, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
+    std::memcpy(&bytes_[pos], buf, size_t(width));
+    pos += size_t(width);
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+// Creates the table empty, then writes every record after its header and sets the count.
+template <typename Fill>
+void bulkTable(const fs::path& path, const std::vector<xbase::FieldSpec>& fields, int rows, Fill fill) {
+  xbase::Table::create(path, fields);
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  unsigned char head[12];
+  f.read(reinterpret_cast<char*>(head), sizeof head);
+  size_t headerLength = head[8] | (head[9] << 8), recordLength = head[10] | (head[11] << 8);
+  f.seekp(std::streamoff(headerLength));
+  for (int i = 0; i < rows; ++i) {
+    Record r(recordLength);
+    size_t pos = 1;
+    fill(i, r, pos);
+    f.write(r.bytes().data(), std::streamsize(recordLength));
+  }
+  f.put('\x1A');
+  unsigned char count[4] = {uint8_t(rows), uint8_t(rows >> 8), uint8_t(rows >> 16), uint8_t(rows >> 24)};
+  f.seekp(4);
+  f.write(reinterpret_cast<char*>(count), 4);
+}
+
+fs::path buildDbf() {
+  fs::path dir = fs::temp_directory_path() / "vorentia-query-bench";
+  fs::path marker = dir / "version";
+  {
+    std::ifstream in(marker);
+    std::string v;
+    if (in >> v && v == kVersion) return dir;
+  }
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  bulkTable(dir / "PEDIDOS.dbf",
+            {{"FACTURA", 'C', 8}, {"FECHA", 'D', 8}, {"NOMBRE", 'C', 40}, {"NUMCLI", 'N', 8}, {"DIRECCION", 'C', 50}},
+            kOrders, [](int i, Record& r, size_t& pos) {
+              Order o = order(i);
+              r.text(pos, 8, o.factura);
+              r.text(pos, 8, o.fecha.dtos());
+              r.text(pos, 40, o.nombre);
+              r.number(pos, 8, 0, o.numcli);
+              r.text(pos, 50, o.direccion);
+            });
+  bulkTable(dir / "DPEDIDOS.dbf",
+            {{"FACTURA", 'C', 8}, {"LINEA", 'N', 3}, {"CODIGO", 'C', 10}, {"DESPROD", 'C', 50},
+             {"CANTIDAD", 'N', 10, 2}, {"UNIDAD", 'C', 10}, {"ENTREGADO", 'N', 10, 2}, {"PORENTREGA", 'N', 10, 2},
+             {"FACTOR", 'N', 10, 4}, {"UNIMIN", 'C', 10}},
+            kOrders * kLinesPerOrder, [](int i, Record& r, size_t& pos) {
+              Line l = line(i);
+              r.text(pos, 8, order(l.order).factura);
+              r.number(pos, 3, 0, l.linea);
+              r.text(pos, 10, code(l.product));
+              r.text(pos, 50, "PRODUCTO " + std::to_string(l.product));
+              r.number(pos, 10, 2, l.cantidad);
+              r.text(pos, 10, "CAJA");
+              r.number(pos, 10, 2, l.entregado);
+              r.number(pos, 10, 2, l.porentrega);
+              r.number(pos, 10, 4, l.factor);
+              r.text(pos, 10, "UN");
+            });
+  xbase::Table::open(dir / "PEDIDOS.dbf")->addTag({"PFACTURA", "FACTURA", ""});
+  xbase::Table::open(dir / "DPEDIDOS.dbf")->addTag({"DPFACTURA", "FACTURA", ""});
+  std::ofstream(marker) << kVersion;
+  return dir;
+}
+
+void exec(sqlite3* db, const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : "?";
+    sqlite3_free(err);
+    throw std::runtime_error(msg);
+  }
+}
+
+// The same rows in native tables, with indexes where the DBF has tags.
+sqlite3* buildNative() {
+  sqlite3* db = nullptr;
+  sqlite3_open(":memory:", &db);
+  exec(db, "CREATE TABLE pedidos(factura TEXT, fecha TEXT, nombre TEXT, numcli INTEGER, direccion TEXT);"
+           "CREATE TABLE dpedidos(factura TEXT, linea INTEGER, codigo TEXT, desprod TEXT, cantidad REAL, unidad TEXT,"
+           " entregado REAL, porentrega REAL, factor REAL, unimin TEXT); BEGIN");
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO pedidos VALUES(?,?,?,?,?)", -1, &st, nullptr);
+  for (int i = 0; i < kOrders; ++i) {
+    Order o = order(i);
+    sqlite3_bind_text(st, 1, o.factura.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, query::isoDate(o.fecha).c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, o.nombre.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(st, 4, o.numcli);
+    sqlite3_bind_text(st, 5, o.direccion.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(st);
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  sqlite3_prepare_v2(db, "INSERT INTO dpedidos VALUES(?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr);
+  for (int i = 0; i < kOrders * kLinesPerOrder; ++i) {
+    Line l = line(i);
+    sqlite3_bind_text(st, 1, order(l.order).factura.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(st, 2, l.linea);
+    sqlite3_bind_text(st, 3, code(l.product).c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 4, ("PRODUCTO " + std::to_string(l.product)).c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_double(st, 5, l.cantidad);
+    sqlite3_bind_text(st, 6, "CAJA", -1, SQLITE_STATIC);
+    sqlite3_bind_double(st, 7, l.entregado);
+    sqlite3_bind_double(st, 8, l.porentrega);
+    sqlite3_bind_double(st, 9, l.factor);
+    sqlite3_bind_text(st, 10, "UN", -1, SQLITE_STATIC);
+    sqlite3_step(st);
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  exec(db, "COMMIT; CREATE INDEX pfactura ON pedidos(factura); CREATE INDEX dpfactura ON dpedidos(factura); ANALYZE");
+  return db;
+}
+
+struct Period {
+  xbase::Date from, to;
+};
+// One quarter of invoice dates, and "A la Fecha": every order.
+const Period kPeriods[] = {{day(180), day(270)}, {xbase::Date::fromYmd(2000, 1, 1), day(kDays)}};
+
+void BM_SummaryVirtual(benchmark::State& state) {
+  static fs::path dir = buildDbf();
+  xbase::Workspace ws;
+  ws.setDefaultFolder(dir.string());
+  query::Engine engine(ws);
+  const Period& p = kPeriods[state.range(0)];
+  size_t rows = 0;
+  for (auto _ : state) {
+    auto c = engine.query(kSummary, {xbase::Value(p.from), xbase::Value(p.to)});
+    rows = c.rowCount();
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["groups"] = double(rows);
+}
+
+void BM_SummaryNative(benchmark::State& state) {
+  static sqlite3* db = buildNative();
+  const Period& p = kPeriods[state.range(0)];
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, kSummary, -1, &st, nullptr);
+  size_t rows = 0;
+  for (auto _ : state) {
+    sqlite3_bind_text(st, 1, query::isoDate(p.from).c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, query::isoDate(p.to).c_str(), -1, SQLITE_TRANSIENT);
+    rows = 0;
+    // Read every column, as the engine does when it fills a cursor.
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      for (int i = 0; i < sqlite3_column_count(st); ++i) benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+      ++rows;
+    }
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  state.counters["groups"] = double(rows);
+}
+
+}  // namespace
+
+BENCHMARK(BM_SummaryVirtual)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SummaryNative)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
