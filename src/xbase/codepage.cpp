@@ -190,7 +190,7 @@ bool Codec::encode(std::string_view s, std::string& out, std::string& bad) const
     if (it == t_->fromCode.end() || it->first != c) {
       char u[16];
       std::snprintf(u, sizeof u, " (U+%04X)", unsigned(c));
-      bad = "\"" + std::string(s.substr(i, len)) + "\"" + u;
+      bad.assign(1, '"').append(s.substr(i, len)).append(1, '"').append(u);
       return false;
     }
     out += char(it->second);

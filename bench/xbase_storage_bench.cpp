@@ -1,0 +1,95 @@
+// The table engine's storage: full scan reading two fields, append rate, and a
+// random row read, over a 1,000,000-row table.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include "xbase/table.h"
+
+using namespace xbase;
+
+namespace {
+
+constexpr uint32_t kRows = 1000000;
+
+std::filesystem::path benchDir() {
+  static const std::filesystem::path& dir = *new std::filesystem::path([] {
+    auto d = std::filesystem::temp_directory_path() / ("xbase-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+  }());  // never destroyed: the clean-up at exit still needs it
+  return dir;
+}
+
+std::vector<FieldSpec> spec() {
+  return {{"CODE", 'C', 10}, {"AMOUNT", 'N', 12, 2}, {"NAME", 'C', 30}, {"DAY", 'D', 8}};
+}
+
+// The million-row table, made once per run.
+const std::filesystem::path& bigTable() {
+  static std::filesystem::path path = [] {
+    auto p = benchDir() / "big.dbf";
+    auto t = Table::create(p, spec());
+    Date d0 = Date::fromYmd(2010, 1, 1);
+    for (uint32_t i = 0; i < kRows; ++i)
+      t->append({{"CODE", std::to_string(i)}, {"AMOUNT", (i % 10000) * 0.25},
+                 {"NAME", std::string("Nombre número ").append(std::to_string(i % 977))}, {"DAY", Date{d0.jd + int32_t(i % 3650)}}});
+    return p;
+  }();
+  return path;
+}
+
+void BM_FullScanTwoFields(benchmark::State& state) {
+  auto t = Table::open(bigTable());
+  int code = t->fieldIndex("CODE"), amount = t->fieldIndex("AMOUNT");
+  for (auto _ : state) {
+    double sum = 0;
+    size_t len = 0;
+    for (t->goTop(); !t->eof(); t->skip()) {
+      len += t->get(code).str().size();
+      sum += t->get(amount).num();
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(len);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
+}
+BENCHMARK(BM_FullScanTwoFields)->Unit(benchmark::kMillisecond);
+
+void BM_Append(benchmark::State& state) {
+  auto t = Table::create(benchDir() / "append.dbf", spec());
+  Date day = Date::fromYmd(2010, 1, 1);
+  uint32_t i = 0;
+  for (auto _ : state) {
+    t->append({{"CODE", std::to_string(i)}, {"AMOUNT", i * 0.5}, {"NAME", "Añadido"}, {"DAY", day}});
+    ++i;
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_Append);
+
+void BM_RandomRowRead(benchmark::State& state) {
+  auto t = Table::open(bigTable());
+  int code = t->fieldIndex("CODE"), amount = t->fieldIndex("AMOUNT");
+  std::mt19937 rng(42);
+  std::uniform_int_distribution<uint32_t> pick(1, kRows);
+  for (int i = 0; i < 100000; ++i) t->go(pick(rng));  // warm the page cache
+  for (auto _ : state) {
+    t->go(pick(rng));
+    benchmark::DoNotOptimize(t->get(code));
+    benchmark::DoNotOptimize(t->get(amount));
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_RandomRowRead);
+
+struct Cleanup {
+  ~Cleanup() {
+    std::error_code ec;
+    std::filesystem::remove_all(benchDir(), ec);
+  }
+} cleanup;
+
+}  // namespace
