@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the header, record and memo readers: a table file
 // and its memo file, opened and read whole. Any error must be an xbase::Error.
+//   build/fuzz/fuzz/xbase_storage_fuzz -max_total_time=60 NEW_DIR fuzz/corpus/xbase_storage
 #include <unistd.h>
 
 #include <cstdint>
