@@ -23,7 +23,7 @@ std::filesystem::path benchDir() {
   return dir;
 }
 
-std::vector<FieldSpec> spec() {
+std::vector<FieldSpec> columns() {
   return {{"CODE", 'C', 10}, {"AMOUNT", 'N', 12, 2}, {"NAME", 'C', 30}, {"DAY", 'D', 8}};
 }
 
@@ -31,7 +31,7 @@ std::vector<FieldSpec> spec() {
 const std::filesystem::path& bigTable() {
   static std::filesystem::path path = [] {
     auto p = benchDir() / "big.dbf";
-    auto t = Table::create(p, spec());
+    auto t = Table::create(p, columns());
     Date d0 = Date::fromYmd(2010, 1, 1);
     for (uint32_t i = 0; i < kRows; ++i)
       t->append({{"CODE", std::to_string(i)}, {"AMOUNT", (i % 10000) * 0.25},
@@ -59,7 +59,7 @@ void BM_FullScanTwoFields(benchmark::State& state) {
 BENCHMARK(BM_FullScanTwoFields)->Unit(benchmark::kMillisecond);
 
 void BM_Append(benchmark::State& state) {
-  auto t = Table::create(benchDir() / "append.dbf", spec());
+  auto t = Table::create(benchDir() / "append.dbf", columns());
   Date day = Date::fromYmd(2010, 1, 1);
   uint32_t i = 0;
   for (auto _ : state) {

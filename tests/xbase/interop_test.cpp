@@ -79,12 +79,12 @@ TEST(Interop, TablesWrittenByPython3DbfReadHere) {
   TempDir dir;
   std::string py = script(dir, "write.py", R"(import dbf, datetime, sys
 for kind in ('db3', 'vfp'):
-    spec = 'name C(20); amount N(10,2); born D; ok L; notes M'
+    layout = 'name C(20); amount N(10,2); born D; ok L; notes M'
     row = ('Peña Ñandú', -12.5, datetime.date(2010, 3, 15), True, 'línea é\nsegunda')
     if kind == 'vfp':
-        spec += '; qty I; stamp T; w B'
+        layout += '; qty I; stamp T; w B'
         row += (-7, datetime.datetime(2010, 3, 15, 10, 20, 30), -0.25)
-    t = dbf.Table(sys.argv[1] + '/' + kind + '.dbf', spec, dbf_type=kind, codepage='cp1252')
+    t = dbf.Table(sys.argv[1] + '/' + kind + '.dbf', layout, dbf_type=kind, codepage='cp1252')
     t.open(dbf.READ_WRITE)
     t.append(row)
     t.append(('Second', 3, None, False, '') + ((0, None, 0.0) if kind == 'vfp' else ()))

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kShared = 20;  // rows every process fights over
 
-std::vector<FieldSpec> spec() {
+std::vector<FieldSpec> columns() {
   return {{"P", 'N', 3}, {"SEQ", 'N', 6}, {"CHECK", 'C', 12}, {"HOLDER", 'N', 3}, {"TXT", 'M', 4}};
 }
 
@@ -58,7 +58,7 @@ TEST(Processes, ConcurrentAppendsAndLocksLoseNothing) {
   TempDir dir;
   auto path = dir / "shared.dbf";
   {
-    auto t = Table::create(path, spec());
+    auto t = Table::create(path, columns());
     for (int i = 0; i < kShared; ++i) t->append({{"P", 0}, {"SEQ", i + 1}, {"CHECK", check(0, i + 1)}});
   }
   const int procs = 6, appends = 400;
@@ -95,7 +95,7 @@ TEST(Processes, ConcurrentAppendsAndLocksLoseNothing) {
 TEST(Processes, AKilledAppenderLeavesEveryReturnedRowIntact) {
   TempDir dir;
   auto path = dir / "killed.dbf";
-  Table::create(path, spec());
+  Table::create(path, columns());
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   pid_t pid = fork();

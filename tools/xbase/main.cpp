@@ -153,11 +153,11 @@ int cmdDump(const std::string& file, bool withDeleted) {
   return 0;
 }
 
-int toInt(const std::string& s, const std::string& spec) {
+int toInt(const std::string& s, const std::string& arg) {
   int v = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
   if (r.ec != std::errc() || r.ptr != s.data() + s.size() || v < 0)
-    throw Usage("bad number \"" + s + "\" in field " + spec);
+    throw Usage("bad number \"" + s + "\" in field " + arg);
   return v;
 }
 
