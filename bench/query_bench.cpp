@@ -31,6 +31,11 @@ constexpr int kProducts = 2000;
 constexpr int kDays = 730;  // invoice dates over two years from 2023-01-01
 constexpr const char* kVersion = "2";
 
+// One pass over every order line, grouped by product: the scan rate.
+const char* kScan =
+    "SELECT d.codigo, round(sum(d.porentrega * d.factor), 2) AS cantpend, count(*) AS n "
+    "FROM dpedidos d WHERE d.porentrega > 0 GROUP BY d.codigo ORDER BY d.codigo";
+
 const char* kSummary =
     "SELECT d.codigo, d.desprod, round(sum(d.entregado * d.factor), 2) AS cantent, "
     "round(sum(d.porentrega * d.factor), 2) AS cantpend, d.unimin, d.unidad, d.cantidad, "
@@ -113,14 +118,24 @@ void bulkTable(const fs::path& path, const std::vector<xbase::FieldSpec>& fields
   f.write(reinterpret_cast<char*>(count), 4);
 }
 
+// The tags where the tables still lack them (the rows are kept from an earlier run).
+fs::path addTags(const fs::path& dir) {
+  try {
+    for (auto [table, tag] : {std::pair{"PEDIDOS.dbf", "PFACTURA"}, std::pair{"DPEDIDOS.dbf", "DPFACTURA"}}) {
+      auto t = xbase::Table::open(dir / table);
+      if (t->tags().empty()) t->addTag({tag, "FACTURA", ""});
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "no tags on the bench tables: %s\n", e.what());
+  }
+  return dir;
+}
+
 fs::path buildDbf() {
   fs::path dir = fs::temp_directory_path() / "vorentia-query-bench";
   fs::path marker = dir / "version";
-  {
-    std::ifstream in(marker);
-    std::string v;
-    if (in >> v && v == kVersion) return dir;
-  }
+  std::string v;
+  if (std::ifstream in(marker); in >> v && v == kVersion) return addTags(dir);
   fs::remove_all(dir);
   fs::create_directories(dir);
   bulkTable(dir / "PEDIDOS.dbf",
@@ -150,10 +165,8 @@ fs::path buildDbf() {
               r.number(pos, 10, 4, l.factor);
               r.text(pos, 10, "UN");
             });
-  xbase::Table::open(dir / "PEDIDOS.dbf")->addTag({"PFACTURA", "FACTURA", ""});
-  xbase::Table::open(dir / "DPEDIDOS.dbf")->addTag({"DPFACTURA", "FACTURA", ""});
   std::ofstream(marker) << kVersion;
-  return dir;
+  return addTags(dir);
 }
 
 void exec(sqlite3* db, const char* sql) {
@@ -212,30 +225,42 @@ struct Period {
 // One quarter of invoice dates, and "A la Fecha": every order.
 const Period kPeriods[] = {{day(180), day(270)}, {xbase::Date::fromYmd(2000, 1, 1), day(kDays)}};
 
-void BM_SummaryVirtual(benchmark::State& state) {
+const fs::path& dbfFolder() {
   static fs::path dir = buildDbf();
+  return dir;
+}
+
+sqlite3* nativeDb() {
+  static sqlite3* db = buildNative();
+  return db;
+}
+
+bool hasTags() {
+  auto t = xbase::Table::open(dbfFolder() / "DPEDIDOS.dbf");
+  return !t->tags().empty();
+}
+
+void runVirtual(benchmark::State& state, const char* sql, const query::Params& params) {
   xbase::Workspace ws;
-  ws.setDefaultFolder(dir.string());
+  ws.setDefaultFolder(dbfFolder().string());
   query::Engine engine(ws);
-  const Period& p = kPeriods[state.range(0)];
   size_t rows = 0;
   for (auto _ : state) {
-    auto c = engine.query(kSummary, {xbase::Value(p.from), xbase::Value(p.to)});
+    auto c = engine.query(sql, params);
     rows = c.rowCount();
     benchmark::DoNotOptimize(rows);
   }
   state.counters["groups"] = double(rows);
 }
 
-void BM_SummaryNative(benchmark::State& state) {
-  static sqlite3* db = buildNative();
-  const Period& p = kPeriods[state.range(0)];
+void runNative(benchmark::State& state, const char* sql, const std::vector<std::string>& params) {
+  sqlite3* db = nativeDb();
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, kSummary, -1, &st, nullptr);
+  sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
   size_t rows = 0;
   for (auto _ : state) {
-    sqlite3_bind_text(st, 1, query::isoDate(p.from).c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, query::isoDate(p.to).c_str(), -1, SQLITE_TRANSIENT);
+    for (size_t i = 0; i < params.size(); ++i)
+      sqlite3_bind_text(st, int(i) + 1, params[i].c_str(), -1, SQLITE_TRANSIENT);
     rows = 0;
     // Read every column, as the engine does when it fills a cursor.
     while (sqlite3_step(st) == SQLITE_ROW) {
@@ -248,7 +273,26 @@ void BM_SummaryNative(benchmark::State& state) {
   state.counters["groups"] = double(rows);
 }
 
+void BM_ScanVirtual(benchmark::State& state) { runVirtual(state, kScan, {}); }
+void BM_ScanNative(benchmark::State& state) { runNative(state, kScan, {}); }
+
+void BM_SummaryVirtual(benchmark::State& state) {
+  if (!hasTags()) {
+    state.SkipWithError("the order-line table has no tags: the join would scan for every order");
+    return;
+  }
+  const Period& p = kPeriods[state.range(0)];
+  runVirtual(state, kSummary, {xbase::Value(p.from), xbase::Value(p.to)});
+}
+
+void BM_SummaryNative(benchmark::State& state) {
+  const Period& p = kPeriods[state.range(0)];
+  runNative(state, kSummary, {query::isoDate(p.from), query::isoDate(p.to)});
+}
+
 }  // namespace
 
+BENCHMARK(BM_ScanVirtual)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ScanNative)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_SummaryVirtual)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_SummaryNative)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
