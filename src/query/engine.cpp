@@ -189,6 +189,7 @@ Cursor Engine::run(std::string name, std::string_view sql, const Params& params,
         sqlite3_exec(e.db_, ("DROP TABLE IF EXISTS temp." + sqlName(name)).c_str(), nullptr, nullptr, nullptr);
       e.impl_->created.clear();
       e.impl_->pendingPath.clear();
+      e.impl_->pendingCursor.reset();
     }
   } cleanup{*this};
 
@@ -208,10 +209,18 @@ Cursor Engine::run(std::string name, std::string_view sql, const Params& params,
     if (msg.rfind(prefix, 0) != 0 || attempt > 64) throw sqlError(xbase::kSyntaxError);
     std::string name = msg.substr(prefix.size());
     if (name.find('.') != std::string::npos) throw sqlError(xbase::kSyntaxError);
-    impl_->pendingPath = resolve(name);
-    int rc = sqlite3_exec(db_, ("CREATE VIRTUAL TABLE temp." + sqlName(name) + " USING " + detail::kModuleName).c_str(),
-                          nullptr, nullptr, nullptr);
+    // A cursor of the engine first, as xBase puts cursors and tables under one set of aliases.
+    const char* module = detail::kModuleName;
+    if (auto c = cursor(name)) {
+      impl_->pendingCursor = c;
+      module = detail::kCursorModuleName;
+    } else {
+      impl_->pendingPath = resolve(name);
+    }
+    int rc = sqlite3_exec(db_, ("CREATE VIRTUAL TABLE temp." + sqlName(name) + " USING " + module).c_str(), nullptr,
+                          nullptr, nullptr);
     impl_->pendingPath.clear();
+    impl_->pendingCursor.reset();
     if (rc != SQLITE_OK) throw sqlError(xbase::kSyntaxError);
     impl_->created.push_back(name);
   }

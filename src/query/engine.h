@@ -1,10 +1,11 @@
 #pragma once
 // SQL over the tables of a Workspace: one SQLite connection whose tables are
 // virtual tables over the xBase files. A SELECT names tables by their names;
-// each resolves to the table open in the workspace under that alias (its file,
-// read through a table object of the query's own so that the window's current
-// row and order stay put), or else to the file of that name in the default
-// folder. Results become named Cursors or free tables.
+// each resolves to a cursor this engine keeps under that name (all its stored
+// rows, whatever its filter), else to the table open in the workspace under
+// that alias (its file, read through a table object of the query's own so that
+// the window's current row and order stay put), else to the file of that name
+// in the default folder. Results become named Cursors or free tables.
 //
 // What a query sees of a table:
 //  - rows marked deleted never appear; each scan re-reads the record count, so

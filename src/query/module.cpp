@@ -516,10 +516,120 @@ sqlite3_module makeModule() {
 
 const sqlite3_module kModule = makeModule();
 
+// A cursor of the engine read as a table: every stored row in its order (the
+// cursor's filter is a matter of navigation and does not apply), no index.
+struct CTab : sqlite3_vtab {
+  std::shared_ptr<Cursor> cursor;
+};
+struct CCur : sqlite3_vtab_cursor {
+  size_t row = 0;
+};
+
+CTab* ctabOf(sqlite3_vtab* v) { return static_cast<CTab*>(v); }
+CCur* ccurOf(sqlite3_vtab_cursor* c) { return static_cast<CCur*>(c); }
+
+int cursorConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** err) {
+  auto* impl = static_cast<Engine::Impl*>(aux);
+  if (!impl->pendingCursor) {
+    *err = sqlite3_mprintf("no cursor to read");
+    return SQLITE_ERROR;
+  }
+  auto tab = std::make_unique<CTab>();
+  tab->cursor = impl->pendingCursor;
+  std::string ddl = "CREATE TABLE x(";
+  for (const Column& c : tab->cursor->columns()) {
+    std::string n;
+    for (char ch : c.name) n += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    xbase::Field f{c.name, c.type, c.width, c.decimals};
+    ddl += "\"" + n + "\" " + declType(f) + ", ";
+  }
+  ddl += "_recno INTEGER HIDDEN)";
+  if (int rc = sqlite3_declare_vtab(db, ddl.c_str()); rc != SQLITE_OK) {
+    *err = sqlite3_mprintf("cursor %s: %s", tab->cursor->name().c_str(), sqlite3_errmsg(db));
+    return rc;
+  }
+  *out = tab.release();
+  return SQLITE_OK;
+}
+
+int cursorDisconnect(sqlite3_vtab* vt) {
+  delete ctabOf(vt);
+  return SQLITE_OK;
+}
+
+int cursorBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
+  double n = std::max<double>(double(ctabOf(vt)->cursor->rowCount()), 1.0);
+  info->estimatedRows = sqlite3_int64(n);
+  info->estimatedCost = n;
+  return SQLITE_OK;
+}
+
+int cursorOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+  *out = new CCur();
+  return SQLITE_OK;
+}
+
+int cursorClose(sqlite3_vtab_cursor* c) {
+  delete ccurOf(c);
+  return SQLITE_OK;
+}
+
+int cursorFilter(sqlite3_vtab_cursor* c, int, const char*, int, sqlite3_value**) {
+  ccurOf(c)->row = 0;
+  return SQLITE_OK;
+}
+
+int cursorNext(sqlite3_vtab_cursor* c) {
+  ++ccurOf(c)->row;
+  return SQLITE_OK;
+}
+
+int cursorEof(sqlite3_vtab_cursor* c) {
+  return ccurOf(c)->row >= ctabOf(c->pVtab)->cursor->rowCount() ? 1 : 0;
+}
+
+int cursorColumn(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int i) {
+  const Cursor& cursor = *ctabOf(c->pVtab)->cursor;
+  size_t row = ccurOf(c)->row;
+  if (i < 0 || size_t(i) >= cursor.columns().size()) {
+    sqlite3_result_int64(ctx, sqlite3_int64(row + 1));
+    return SQLITE_OK;
+  }
+  const Column& col = cursor.columns()[size_t(i)];
+  resultField(ctx, xbase::Field{col.name, col.type, col.width, col.decimals}, cursor.value(row, i));
+  return SQLITE_OK;
+}
+
+int cursorRowid(sqlite3_vtab_cursor* c, sqlite3_int64* out) {
+  *out = sqlite3_int64(ccurOf(c)->row + 1);
+  return SQLITE_OK;
+}
+
+sqlite3_module makeCursorModule() {
+  sqlite3_module m{};
+  m.xCreate = cursorConnect;
+  m.xConnect = cursorConnect;
+  m.xBestIndex = cursorBestIndex;
+  m.xDisconnect = cursorDisconnect;
+  m.xDestroy = cursorDisconnect;
+  m.xOpen = cursorOpen;
+  m.xClose = cursorClose;
+  m.xFilter = cursorFilter;
+  m.xNext = cursorNext;
+  m.xEof = cursorEof;
+  m.xColumn = cursorColumn;
+  m.xRowid = cursorRowid;
+  return m;
+}
+
+const sqlite3_module kCursorModule = makeCursorModule();
+
 }  // namespace
 
 int registerModule(sqlite3* db, Engine::Impl* impl) {
-  return sqlite3_create_module_v2(db, kModuleName, &kModule, impl, nullptr);
+  int rc = sqlite3_create_module_v2(db, kModuleName, &kModule, impl, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_create_module_v2(db, kCursorModuleName, &kCursorModule, impl, nullptr);
+  return rc;
 }
 
 }  // namespace query::detail

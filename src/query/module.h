@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct Engine::Impl {
   // so that the next query resolves names afresh.
   std::vector<std::string> created;
   std::filesystem::path pendingPath;  // the file the next CREATE VIRTUAL TABLE reads
+  std::shared_ptr<Cursor> pendingCursor;  // or the cursor
 
   void keep(std::exception_ptr e) {
     if (!error) error = e;
@@ -29,6 +31,7 @@ struct Engine::Impl {
 
 namespace detail {
 inline constexpr const char* kModuleName = "xbase";
+inline constexpr const char* kCursorModuleName = "xbase_cursor";
 int registerModule(sqlite3* db, Engine::Impl* impl);
 int registerFunctions(sqlite3* db);
 }  // namespace detail

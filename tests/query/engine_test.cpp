@@ -329,3 +329,22 @@ TEST_F(EngineTest, BadQueriesGiveClearErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EngineTest, CursorsAreReadByLaterQueries) {
+  engine.select("curdventas1", "SELECT codigo, desprod, porentrega, factura FROM dpedidos WHERE porentrega > ?1",
+                {Value(0)});
+  auto lines = engine.select("curdetvta", "SELECT codigo, desprod, porentrega FROM curdventas1 WHERE factura = ?1",
+                             {Value("00000001")});
+  EXPECT_EQ(column(*lines, "codigo"), (Strings{"P1", "P2"}));
+  EXPECT_EQ(lines->columns()[2].type, 'N');
+  EXPECT_EQ(lines->columns()[2].decimals, 2);
+  // A cursor shadows a table of the same name; closed, the name is the table's again.
+  engine.select("pedidos", "SELECT 'X' AS factura");
+  EXPECT_EQ(column(engine.query("SELECT factura FROM pedidos"), "factura"), Strings{"X"});
+  engine.closeCursor("pedidos");
+  EXPECT_EQ(engine.query("SELECT count(*) FROM pedidos").value(0, 0).num(), 5);
+}
+
+}  // namespace
