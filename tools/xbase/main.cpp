@@ -3,6 +3,7 @@
 //   xbase dump FILE [--deleted]
 //   xbase create FILE NAME:TYPE:LENGTH[:DECIMALS] ... [--codepage CP]
 //   xbase load FILE < rows.csv
+//   xbase sql FOLDER "SELECT ..." [PARAM ...]
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "csv.h"
+#include "sql.h"
 #include "xbase/codepage.h"
 #include "xbase/dbf_table.h"
 #include "xbase/error.h"
@@ -31,7 +33,8 @@ const char* kUsage =
     "usage: xbase struct FILE\n"
     "       xbase dump FILE [--deleted]\n"
     "       xbase create FILE NAME:TYPE:LENGTH[:DECIMALS] ... [--codepage CP]\n"
-    "       xbase load FILE < rows.csv\n";
+    "       xbase load FILE < rows.csv\n"
+    "       xbase sql FOLDER \"SELECT ...\" [PARAM ...]\n";
 
 std::string versionName(uint8_t v) {
   switch (v) {
@@ -292,6 +295,8 @@ int main(int argc, char** argv) {
       return cmdDump(file, !rest.empty());
     if (cmd == "create") return cmdCreate(file, rest);
     if (cmd == "load" && rest.empty()) return cmdLoad(file);
+    if (cmd == "sql" && !rest.empty())
+      return xbase_tool::cmdSql(file, rest[0], std::vector<std::string>(rest.begin() + 1, rest.end()));
     throw Usage("unknown command or arguments: " + cmd);
   } catch (const Usage& e) {
     std::fprintf(stderr, "xbase: %s\n%s", e.what(), kUsage);
