@@ -559,8 +559,13 @@ CdxTag& CdxFile::createTag(const CdxTagDef& d,
       throw Error(kUniqueViolation, "Uniqueness of index " + def.name + " is violated in " + path_.string());
     entries.erase(std::unique(entries.begin(), entries.end(), same), entries.end());
   }
-  if (tag(def.name)) deleteTag(def.name);
-  uint32_t header = allocHeader();
+  uint32_t header = 0;
+  if (CdxTag* old = tag(def.name)) {
+    header = old->header_;  // a rebuilt tag keeps its header
+    deleteTag(def.name);
+  } else {
+    header = allocHeader();
+  }
   uint32_t root;
   if (entries.empty()) {
     root = allocPage();

@@ -91,6 +91,7 @@ std::unique_ptr<DbfTable> DbfTable::openFile(const std::filesystem::path& given)
       throw Error(kFileNotFound, "memo file " + memoPath.string() + " of table " + t->name_ + " does not exist");
     t->memo_ = MemoFile::open(memoPath, kind, t->readOnly_);
   }
+  if (t->header_.flags & 0x01) t->openIndex();
   t->goTop();
   return t;
 }
@@ -100,8 +101,6 @@ std::unique_ptr<Table> Table::open(const std::filesystem::path& dbf) { return Db
 std::unique_ptr<Table> Table::create(const std::filesystem::path& dbf, const std::vector<FieldSpec>& specs,
                                      const CreateOptions& options) {
   const std::string name = dbf.string();
-  if (!options.tags.empty())
-    throw Error(kInvalidArgument, "cannot create " + name + ": index tags are not available for new tables");
   if (specs.empty()) throw Error(kInvalidArgument, "cannot create " + name + ": a table needs a field");
   std::vector<Field> all;
   int recordLength = 1, nullBits = 0;
@@ -181,7 +180,9 @@ std::unique_ptr<Table> Table::create(const std::filesystem::path& dbf, const std
     fpt.replace_extension(dbf.extension() == ".DBF" ? ".FPT" : ".fpt");
     MemoFile::create(fpt, MemoKind::Fpt);
   }
-  return DbfTable::openFile(dbf);
+  auto t = DbfTable::openFile(dbf);
+  for (const auto& tag : options.tags) t->addTag(tag);
+  return t;
 }
 
 DbfTable::~DbfTable() {
@@ -260,6 +261,7 @@ bool DbfTable::seekVisible(uint32_t from, int direction) {
 }
 
 void DbfTable::goTop() {
+  if (!order_.empty()) return tagGoTop();
   dropReadAhead();
   countFromFile();
   if (!seekVisible(1, +1)) {
@@ -269,6 +271,7 @@ void DbfTable::goTop() {
 }
 
 void DbfTable::goBottom() {
+  if (!order_.empty()) return tagGoBottom();
   dropReadAhead();
   countFromFile();
   if (count_ == 0 || !seekVisible(count_, -1)) {
@@ -301,6 +304,7 @@ void DbfTable::skip(int64_t n) {
     refresh();
     return;
   }
+  if (!order_.empty()) return tagSkip(n);
   int dir = n > 0 ? 1 : -1;
   if ((n == 1 || n == -1) && streakDir_ == dir) {
     ++streak_;
@@ -375,10 +379,7 @@ Value DbfTable::get(std::string_view field) const {
 
 void DbfTable::requireWritable() const {
   if (readOnly_) throw Error(kAccessDenied, "table " + name_ + " is read-only");
-  // Until its tags are maintained here, a write would leave the structural index stale.
-  if (hasStructuralIndex())
-    throw Error(kIndexMismatch, "table " + name_ + " has an index file that cannot be kept current; "
-                                "it is open for reading only");
+  if (index_) index_->requireWritable();
 }
 
 void DbfTable::requireRow() const {
@@ -441,8 +442,21 @@ void DbfTable::apply(const Prepared& p, const uint8_t* old, uint8_t* rec) {
 }
 
 void DbfTable::writeRecord(uint32_t recno, const uint8_t* oldBytes, const uint8_t* newBytes) {
-  (void)oldBytes;  // index maintenance: keys of oldBytes out, keys of newBytes in, before the write
-  io::writeAt(fd_, newBytes, size_t(header_.recordLength), recordOffset(recno), name_);
+  if (!index_) {
+    io::writeAt(fd_, newBytes, size_t(header_.recordLength), recordOffset(recno), name_);
+    return;
+  }
+  // Every tag moves with the row, under the index lock, or nothing is written.
+  index_->beginWrite();
+  try {
+    index_->change(recno, oldBytes, newBytes);
+    io::writeAt(fd_, newBytes, size_t(header_.recordLength), recordOffset(recno), name_);
+  } catch (...) {
+    index_->abandon();
+    throw;
+  }
+  index_->commit();
+  cursorStale_ = true;
 }
 
 uint32_t DbfTable::appendRecord(const uint8_t* newBytes) {
@@ -453,19 +467,34 @@ uint32_t DbfTable::appendRecord(const uint8_t* newBytes) {
   uint64_t n = (size - hl) / rl;
   if (n >= UINT32_MAX - 1) throw Error(kIoError, "table " + name_ + " is full");
   uint32_t recno = uint32_t(n + 1);
-  // index maintenance: keys of newBytes in for recno, here, under the header lock.
-  std::vector<uint8_t> out(newBytes, newBytes + rl);
-  out.push_back(0x1A);
-  io::writeAt(fd_, out.data(), out.size(), hl + n * rl, name_);
-  uint8_t h[7];
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  h[0] = uint8_t(tm.tm_year % 100);
-  h[1] = uint8_t(tm.tm_mon + 1);
-  h[2] = uint8_t(tm.tm_mday);
-  for (int i = 0; i < 4; ++i) h[3 + i] = uint8_t(recno >> (8 * i));
-  io::writeAt(fd_, h, sizeof h, 1, name_);
+  if (index_) {
+    index_->beginWrite();
+    try {
+      index_->change(recno, nullptr, newBytes);
+    } catch (...) {
+      index_->abandon();
+      throw;
+    }
+  }
+  try {
+    std::vector<uint8_t> out(newBytes, newBytes + rl);
+    out.push_back(0x1A);
+    io::writeAt(fd_, out.data(), out.size(), hl + n * rl, name_);
+    uint8_t h[7];
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    h[0] = uint8_t(tm.tm_year % 100);
+    h[1] = uint8_t(tm.tm_mon + 1);
+    h[2] = uint8_t(tm.tm_mday);
+    for (int i = 0; i < 4; ++i) h[3 + i] = uint8_t(recno >> (8 * i));
+    io::writeAt(fd_, h, sizeof h, 1, name_);
+  } catch (...) {
+    if (index_) index_->abandon();
+    throw;
+  }
+  if (index_) index_->commit();
+  cursorStale_ = true;
   count_ = recno;
   return recno;
 }
@@ -553,39 +582,6 @@ void DbfTable::unlock(uint32_t recno) {
 void DbfTable::unlockAll() {
   for (uint32_t r : locked_) io::unlock(fd_, rowLockOffset(r), 1);
   locked_.clear();
-}
-
-// ---- Index tags ---------------------------------------------------------------
-// A table without a structural index has no tags.
-
-std::vector<TagInfo> DbfTable::tags() const { return {}; }
-
-void DbfTable::setOrder(std::string_view tag) {
-  if (tag.empty()) return;
-  throw Error(kIndexMismatch, "index tag " + std::string(tag) + " does not exist in " + name_);
-}
-
-std::string DbfTable::order() const { return {}; }
-
-bool DbfTable::seek(const Value&, SeekMode) {
-  throw Error(kIndexMismatch, "table " + name_ + " has no index order set for a seek");
-}
-
-Value DbfTable::currentKey() const {
-  throw Error(kIndexMismatch, "table " + name_ + " has no index order set");
-}
-
-void DbfTable::addTag(const TagSpec& tag) {
-  throw Error(kIndexMismatch, "cannot create index tag " + tag.name + " for " + name_ +
-                                  ": index files are not available for this table");
-}
-
-void DbfTable::deleteTag(std::string_view name) {
-  throw Error(kIndexMismatch, "index tag " + std::string(name) + " does not exist in " + name_);
-}
-
-void DbfTable::reindex() {
-  throw Error(kIndexMismatch, "table " + name_ + " has no index to rebuild");
 }
 
 }  // namespace xbase

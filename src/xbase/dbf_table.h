@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "xbase/cdx_index.h"
 #include "xbase/codepage.h"
 #include "xbase/dbf_format.h"
 #include "xbase/memo.h"
@@ -73,6 +74,9 @@ class DbfTable : public Table {
   const uint8_t* rowBytes() const { return row_.data(); }
   bool hasStructuralIndex() const { return header_.flags & 0x01; }
   MemoFile* memo() const { return memo_.get(); }
+  TableIndex* index() const { return index_.get(); }
+  // Every tag against the rows (see TableIndex::check); empty without an index.
+  std::vector<std::string> checkIndex();
 
  private:
   DbfTable() = default;
@@ -137,6 +141,22 @@ class DbfTable : public Table {
   uint32_t bufFirst_ = 0, bufCount_ = 0;
   int streak_ = 0;
   int streakDir_ = 0;
+
+  // ---- The structural index and navigation in tag order (dbf_table_index.cpp).
+  void openIndex();
+  void forEachRow(const std::function<void(uint32_t, const uint8_t*)>& fn);
+  IndexedTag& activeTag();
+  bool tagLand(CdxTag& tag, int dir);  // from cursor_ on in walk direction dir: the first visible row
+  void tagStep(CdxTag& tag, int dir);
+  void syncCursor(IndexedTag& t);
+  void tagGoTop();
+  void tagGoBottom();
+  void tagSkip(int64_t n);
+
+  std::unique_ptr<TableIndex> index_;
+  std::string order_;  // active tag, "" for natural order
+  CdxTag::Cursor cursor_;
+  bool cursorStale_ = false;  // the current row changed since cursor_ was set
 };
 
 }  // namespace xbase

@@ -320,10 +320,14 @@ TEST(DbfTable, WritesToPeerTablesKeepTheirMemoFormat) {
   EXPECT_EQ(db3->get("TXT").str(), longer);
   db3->go(2);
   EXPECT_EQ(db3->get("TXT").str(), "second");
-  // Its index cannot be kept current yet: the table refuses writes instead of corrupting it.
+  // Writes to a table of the other writer keep its index current.
   auto fox = Table::open(dir / "fox2.dbf");
-  auto before = readBytes(dir / "fox2.dbf");
-  EXPECT_EQ(throwsCode([&] { fox->set("CODE", "ZZ"); }), kIndexMismatch);
-  EXPECT_EQ(throwsCode([&] { fox->append(); }), kIndexMismatch);
-  EXPECT_EQ(readBytes(dir / "fox2.dbf"), before);
+  fox->set("CODE", "ZZ");
+  fox->append({{"CODE", "AA"}});
+  fox->setOrder("CODE");
+  fox->goTop();
+  EXPECT_EQ(fox->get("CODE").str(), "AA    ");
+  fox->goBottom();
+  EXPECT_EQ(fox->get("CODE").str(), "ZZ    ");
+  EXPECT_TRUE(static_cast<DbfTable&>(*fox).checkIndex().empty());
 }

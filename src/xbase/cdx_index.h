@@ -1,0 +1,97 @@
+#pragma once
+// The structural index of one open table: the CDX file and, for each tag, its
+// key and FOR expressions compiled for the table's records. Computes the keys
+// of a row from its record bytes, keeps every tag current on each write, and
+// checks and rebuilds tags. Private to the engine.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "xbase/cdx.h"
+#include "xbase/codepage.h"
+#include "xbase/dbf_format.h"
+#include "xbase/expr.h"
+#include "xbase/table.h"
+
+namespace xbase {
+
+class MemoFile;
+
+struct IndexedTag {
+  CdxTag* tag = nullptr;
+  std::string name;
+  std::optional<Expression> expr, forExpr;
+  std::string broken;   // why this tag cannot be evaluated; empty when it can
+  char keyType = 'C';   // C, N (numbers, dates, date-times) or L
+  int fastField = -1;   // key = the raw bytes of this character field
+  bool descending() const { return tag->def().descending; }
+};
+
+// Calls fn(recno, bytes) for every row of the table, in order.
+using RowSource = std::function<void(const std::function<void(uint32_t, const uint8_t*)>& fn)>;
+
+class TableIndex {
+ public:
+  // The index file of a table (same base name, .cdx in the case of the table's extension).
+  static std::filesystem::path pathFor(const std::filesystem::path& dbf, bool mustExist);
+  static std::unique_ptr<TableIndex> open(const std::filesystem::path& cdx, const RecordFormat& format,
+                                          const Codec& codec, const MemoFile* memo, std::string alias,
+                                          bool readOnly);
+  static std::unique_ptr<TableIndex> create(const std::filesystem::path& cdx, const RecordFormat& format,
+                                            const Codec& codec, const MemoFile* memo, std::string alias);
+
+  CdxFile& file() { return *file_; }
+  const std::vector<IndexedTag>& tags() const { return tags_; }
+  IndexedTag* find(std::string_view name);  // nullptr when absent
+  std::vector<TagInfo> info() const;
+
+  // Writes refuse while a tag cannot be evaluated.
+  void requireWritable() const;
+
+  // Reading: the shared index lock, and the cache checked against the change counter.
+  void beginRead();
+  void endRead();
+  // Writing: the exclusive lock; then change() the keys of a row; then commit or abandon.
+  void beginWrite(bool requireEvaluable = true);  // false: deleting a tag is allowed even then
+  // Moves the row's keys in every tag from what oldBytes give (nullptr for a
+  // new row) to what newBytes give. Every key is evaluated and every
+  // uniqueness checked before any tag changes, so a refusal changes nothing.
+  void change(uint32_t recno, const uint8_t* oldBytes, const uint8_t* newBytes);
+  void commit();
+  void abandon();
+
+  // The key of a row in a tag; false when the FOR clause leaves the row out.
+  bool keyOf(const IndexedTag& t, uint32_t recno, const uint8_t* rec, std::string& key) const;
+  // The key a seek looks for: a prefix for partial seeks, the whole key for exact ones.
+  std::string seekKey(const IndexedTag& t, const Value& v, bool exact) const;
+  // The key of a row as a value (character keys as text of the key length).
+  Value keyValue(const IndexedTag& t, uint32_t recno, const uint8_t* rec) const;
+
+  void addTag(const TagSpec& spec, const RowSource& rows);
+  void deleteTag(std::string_view name);
+  void reindex(const RowSource& rows);
+  // Every tag against the rows: missing, extra and misplaced entries, and the
+  // structural problems. Empty when all is well.
+  std::vector<std::string> check(const RowSource& rows);
+
+ private:
+  TableIndex(std::unique_ptr<CdxFile> f, const RecordFormat& format, const Codec& codec, const MemoFile* memo,
+             std::string alias);
+  void sync();  // after the tag set may have changed
+  void compile(IndexedTag& t) const;
+  Value eval(const Expression& e, uint32_t recno, const uint8_t* rec) const;
+
+  std::unique_ptr<CdxFile> file_;
+  const RecordFormat& format_;
+  const Codec& codec_;
+  const MemoFile* memo_;
+  std::string alias_;
+  std::vector<IndexedTag> tags_;
+  uint64_t syncedGeneration_ = 0;
+  int readDepth_ = 0;
+  bool writing_ = false;
+};
+
+}  // namespace xbase

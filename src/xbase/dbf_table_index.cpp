@@ -1,0 +1,269 @@
+// The structural index of a DbfTable: opening it, navigation in tag order,
+// seeks, and the tag operations. Writes keep the tags current in
+// writeRecord / appendRecord (dbf_table.cpp).
+#include <algorithm>
+#include <cstring>
+
+#include "xbase/dbf_table.h"
+#include "xbase/error.h"
+#include "xbase/file_io.h"
+
+namespace xbase {
+namespace {
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  while (!out.empty() && out.front() == ' ') out.erase(out.begin());
+  return out;
+}
+
+struct ReadGuard {
+  TableIndex& index;
+  explicit ReadGuard(TableIndex& i) : index(i) { index.beginRead(); }
+  ~ReadGuard() { index.endRead(); }
+  ReadGuard(const ReadGuard&) = delete;
+  ReadGuard& operator=(const ReadGuard&) = delete;
+};
+
+constexpr size_t kChunkBytes = 256 * 1024;
+constexpr uint64_t kHeaderLock = 0x7FFFFFFE;
+
+}  // namespace
+
+void DbfTable::openIndex() {
+  index_ = TableIndex::open(TableIndex::pathFor(path_, true), format_, codec_, memo_.get(), alias_, readOnly_);
+}
+
+void DbfTable::forEachRow(const std::function<void(uint32_t, const uint8_t*)>& fn) {
+  countFromFile();
+  const size_t rl = size_t(header_.recordLength);
+  size_t per = std::max<size_t>(1, kChunkBytes / rl);
+  std::vector<uint8_t> chunk(per * rl);
+  for (uint32_t r = 1; r <= count_;) {
+    size_t want = std::min<size_t>(per, size_t(count_ - r + 1));
+    size_t got = io::readAt(fd_, chunk.data(), want * rl, recordOffset(r), name_) / rl;
+    for (size_t i = 0; i < got; ++i) fn(r + uint32_t(i), chunk.data() + i * rl);
+    if (got < want) break;
+    r += uint32_t(got);
+  }
+}
+
+IndexedTag& DbfTable::activeTag() {
+  IndexedTag* t = index_ ? index_->find(order_) : nullptr;
+  if (!t) throw Error(kIndexMismatch, "index tag " + order_ + " does not exist in " + name_);
+  if (!t->broken.empty()) throw Error(kIndexMismatch, t->broken);
+  return *t;
+}
+
+// dir +1 follows the tag's order: stored order, or backwards for a descending tag.
+void DbfTable::tagStep(CdxTag& tag, int dir) {
+  if ((dir > 0) != tag.def().descending)
+    tag.next(cursor_);
+  else
+    tag.prev(cursor_);
+}
+
+bool DbfTable::tagLand(CdxTag& tag, int dir) {
+  while (cursor_.valid) {
+    const uint8_t* p = fetch(cursor_.recno, 0);
+    if (p && land(cursor_.recno, p)) return true;
+    tagStep(tag, dir);
+  }
+  return false;
+}
+
+void DbfTable::tagGoTop() {
+  dropReadAhead();
+  countFromFile();
+  ReadGuard g(*index_);
+  CdxTag& tag = *activeTag().tag;
+  cursor_ = tag.def().descending ? tag.last() : tag.first();
+  cursorStale_ = false;
+  if (!tagLand(tag, +1)) {
+    setEof();
+    bof_ = true;
+  }
+}
+
+void DbfTable::tagGoBottom() {
+  dropReadAhead();
+  countFromFile();
+  ReadGuard g(*index_);
+  CdxTag& tag = *activeTag().tag;
+  cursor_ = tag.def().descending ? tag.first() : tag.last();
+  cursorStale_ = false;
+  if (!tagLand(tag, -1)) {
+    setEof();
+    bof_ = true;
+  }
+}
+
+// Puts cursor_ back on the current row after it changed (its key may have moved).
+void DbfTable::syncCursor(IndexedTag& t) {
+  if (!cursorStale_ && cursor_.valid && cursor_.recno == recno_) return;
+  std::string k;
+  cursorStale_ = false;
+  if (index_->keyOf(t, recno_, row_.data(), k)) {
+    cursor_ = t.tag->lowerBound(k, recno_);
+    if (cursor_.valid && (cursor_.key != k || cursor_.recno != recno_)) cursor_.index = -1 - cursor_.index;
+  } else {
+    cursor_ = t.tag->first();  // the row is outside the FOR clause: start over
+    if (cursor_.valid) cursor_.index = -1 - cursor_.index;
+  }
+}
+
+void DbfTable::tagSkip(int64_t n) {
+  dropReadAhead();
+  countFromFile();
+  ReadGuard g(*index_);
+  IndexedTag& t = activeTag();
+  CdxTag& tag = *t.tag;
+  int dir = n > 0 ? 1 : -1;
+  for (int64_t i = 0; i < (n > 0 ? n : -n); ++i) {
+    if (dir > 0 && eof_) return;
+    if (dir < 0 && eof_) {
+      cursor_ = tag.def().descending ? tag.first() : tag.last();
+      if (!tagLand(tag, -1)) {
+        setEof();
+        bof_ = true;
+        return;
+      }
+      continue;
+    }
+    syncCursor(t);
+    // A cursor standing just after the row (the row is not in the tag as it
+    // is) already points at the next entry in stored order.
+    bool past = cursor_.valid && cursor_.index < 0;
+    if (past) cursor_.index = -1 - cursor_.index;
+    bool storedNext = (dir > 0) != tag.def().descending;
+    if (!(past && storedNext)) tagStep(tag, dir);
+    if (!tagLand(tag, dir)) {
+      if (dir > 0) {
+        setEof();
+        return;
+      }
+      // Before the first row: BOF, on the first visible row.
+      cursor_ = tag.def().descending ? tag.last() : tag.first();
+      if (!tagLand(tag, +1)) setEof();
+      bof_ = true;
+      return;
+    }
+  }
+}
+
+std::vector<TagInfo> DbfTable::tags() const { return index_ ? index_->info() : std::vector<TagInfo>{}; }
+
+void DbfTable::setOrder(std::string_view tag) {
+  std::string name = upper(tag);
+  if (name.empty()) {
+    order_.clear();
+    return;
+  }
+  if (!index_) throw Error(kIndexMismatch, "index tag " + name + " does not exist in " + name_);
+  ReadGuard g(*index_);
+  IndexedTag* t = index_->find(name);
+  if (!t) throw Error(kIndexMismatch, "index tag " + name + " does not exist in " + name_);
+  if (!t->broken.empty()) throw Error(kIndexMismatch, t->broken);
+  order_ = name;
+  cursorStale_ = true;
+}
+
+std::string DbfTable::order() const { return order_; }
+
+bool DbfTable::seek(const Value& key, SeekMode mode) {
+  if (order_.empty()) throw Error(kIndexMismatch, "table " + name_ + " has no index order set for a seek");
+  dropReadAhead();
+  countFromFile();
+  ReadGuard g(*index_);
+  IndexedTag& t = activeTag();
+  CdxTag& tag = *t.tag;
+  std::string k = index_->seekKey(t, key, mode == SeekMode::Exact);
+  cursor_ = tag.def().descending ? tag.lastAtMost(k) : tag.lowerBound(k);
+  cursorStale_ = false;
+  auto matches = [&] { return cursor_.valid && cursor_.key.compare(0, k.size(), k) == 0; };
+  if (mode != SeekMode::Soft) {
+    while (matches()) {
+      const uint8_t* p = fetch(cursor_.recno, 0);
+      if (p && land(cursor_.recno, p)) return true;
+      tagStep(tag, +1);
+    }
+    setEof();
+    return false;
+  }
+  if (!tagLand(tag, +1)) {
+    setEof();
+    return false;
+  }
+  return matches();
+}
+
+Value DbfTable::currentKey() const {
+  if (order_.empty()) throw Error(kIndexMismatch, "table " + name_ + " has no index order set");
+  const IndexedTag* t = index_ ? index_->find(order_) : nullptr;
+  if (!t) throw Error(kIndexMismatch, "index tag " + order_ + " does not exist in " + name_);
+  return index_->keyValue(*t, recno_, row_.data());
+}
+
+void DbfTable::addTag(const TagSpec& spec) {
+  if (readOnly_) throw Error(kAccessDenied, "table " + name_ + " is read-only");
+  if (!index_) {
+    // The first tag makes the structural index and sets its flag in the header.
+    auto p = TableIndex::pathFor(path_, false);
+    index_ = TableIndex::create(p, format_, codec_, memo_.get(), alias_);
+    io::BriefLock lock(fd_, kHeaderLock, name_);
+    uint8_t flags = 0;
+    io::readAt(fd_, &flags, 1, 28, name_);
+    flags |= 0x01;
+    io::writeAt(fd_, &flags, 1, 28, name_);
+    header_.flags = flags;
+    cdxLocks_ = true;
+  }
+  index_->beginWrite();
+  try {
+    index_->addTag(spec, [this](const auto& fn) { forEachRow(fn); });
+  } catch (...) {
+    index_->abandon();
+    throw;
+  }
+  index_->commit();
+  cursorStale_ = true;
+}
+
+void DbfTable::deleteTag(std::string_view name) {
+  if (!index_) throw Error(kIndexMismatch, "index tag " + std::string(name) + " does not exist in " + name_);
+  if (readOnly_) throw Error(kAccessDenied, "table " + name_ + " is read-only");
+  index_->beginWrite(false);
+  try {
+    index_->deleteTag(name);
+  } catch (...) {
+    index_->abandon();
+    throw;
+  }
+  index_->commit();
+  if (upper(name) == order_) order_.clear();
+}
+
+void DbfTable::reindex() {
+  if (!index_) throw Error(kIndexMismatch, "table " + name_ + " has no index to rebuild");
+  if (readOnly_) throw Error(kAccessDenied, "table " + name_ + " is read-only");
+  index_->beginWrite();
+  try {
+    index_->reindex([this](const auto& fn) { forEachRow(fn); });
+  } catch (...) {
+    index_->abandon();
+    throw;
+  }
+  index_->commit();
+  cursorStale_ = true;
+}
+
+std::vector<std::string> DbfTable::checkIndex() {
+  if (!index_) return {};
+  ReadGuard g(*index_);
+  return index_->check([this](const auto& fn) { forEachRow(fn); });
+}
+
+}  // namespace xbase
