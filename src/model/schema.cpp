@@ -57,8 +57,8 @@ std::vector<TableSchema> build() {
 
   // Station file and company parameters.
   add("RUTAFILE", Folder::Station, Owner::System,
-      {C("DATAPATH", 120), C("DATACENTER", 120), C("LOCALPATH", 120), C("TMPPATH", 120),
-       N("GARITA", 1), C("PORT_FACT", 60), C("PORT_RECI", 60)});
+      {C("DATAPATH", 200), C("DATACENTER", 200), C("LOCALPATH", 200), C("TMPPATH", 200),
+       N("GARITA", 1), C("PORT_FACT", 120), C("PORT_RECI", 120)});
   add("PARAMET", Folder::Data, Owner::System,
       {C("EMPRESA", 60), C("DIRECCION", 80), Any(C("TELEFONO1", 20)), Any(C("TELEFONO2", 20)),
        Any(C("FAX", 20)), N("NUM_EMP", 1), N("MES_CORR", 2), N("ANO_CORR", 4),
