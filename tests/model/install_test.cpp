@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -33,6 +34,11 @@ std::string run(const std::string& cmd, int* status) {
   return out;
 }
 
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
 class Install : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -58,12 +64,13 @@ class Install : public ::testing::Test {
       auto t = xbase::Table::open(file);
       const auto& schema = model::tableSchema(file.stem().string());
       model::checkFields(schema, *t);
+      // Tag names and expressions are kept by the index in capitals.
       std::map<std::string, std::string> tags;
-      for (const auto& info : t->tags()) tags[info.name] = info.expr;
+      for (const auto& info : t->tags()) tags[upper(info.name)] = upper(info.expr);
       ASSERT_EQ(tags.size(), schema.tags.size());
       for (const auto& spec : schema.tags) {
-        ASSERT_TRUE(tags.count(spec.name)) << spec.name;
-        EXPECT_EQ(tags[spec.name], spec.expr);
+        ASSERT_TRUE(tags.count(upper(spec.name))) << spec.name;
+        EXPECT_EQ(tags[upper(spec.name)], upper(spec.expr));
         t->setOrder(spec.name);
         uint32_t seen = 0;
         for (t->goTop(); !t->eof(); t->skip()) ++seen;
@@ -113,6 +120,17 @@ TEST_F(Install, NewInstallationHoldsEveryTableEmptyWithItsTags) {
   auto rights = open("PERFIL");
   rights->setOrder("PERFIL1");
   EXPECT_TRUE(rights->seek(xbase::Value(" 195   1"), xbase::SeekMode::Exact));
+
+  // Keys as wide as the windows build them.
+  struct Width { const char* table; const char* tag; int length; };
+  for (const Width& w : {Width{"FACENVIO", "FE1", 17}, Width{"PERFIL", "PERFIL1", 8},
+                         Width{"DETVENTA", "devta4", 18}, Width{"ENTREGAS", "EENLACE", 11},
+                         Width{"OPEDIDOS", "pnoped", 9}, Width{"MENTREGA", "MENT1", 8}}) {
+    int length = 0;
+    for (const auto& info : open(w.table)->tags())
+      if (upper(info.name) == upper(w.tag)) length = info.keyLength;
+    EXPECT_EQ(length, w.length) << w.table << " " << w.tag;
+  }
 
   for (const char* empty : {"PEDIDOS", "MENTREGA", "VENTAS", "CARROS", "DEPTOS", "PROVEED"})
     EXPECT_EQ(open(empty)->count(), 0u) << empty;
