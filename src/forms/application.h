@@ -1,0 +1,25 @@
+#pragma once
+// The application object and the one exception boundary of the event loop:
+// an exception escaping any event handler, slot or queued call is caught in
+// notify() and handed to the one installed error handler, instead of unwinding
+// through Qt.
+#include <QApplication>
+#include <exception>
+#include <functional>
+
+namespace forms {
+
+using ErrorHandler = std::function<void(std::exception_ptr)>;
+
+class Application : public QApplication {
+ public:
+  Application(int& argc, char** argv);
+
+  // The handler runs inside the event that threw; the event counts as handled.
+  // Without a handler an escaping exception ends the program.
+  static void setErrorHandler(ErrorHandler handler);
+
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+}  // namespace forms

@@ -1,0 +1,167 @@
+#include "forms/fields.h"
+
+#include <QFocusEvent>
+#include <QTimer>
+#include <QValidator>
+#include <cmath>
+
+#include "forms/prompter.h"
+
+namespace forms {
+namespace {
+
+class CapitalsValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    input = input.toUpper();
+    return Acceptable;
+  }
+};
+
+class NumberValidator : public QValidator {
+ public:
+  NumberValidator(int intDigits, int decimals, QObject* parent)
+      : QValidator(parent), intDigits_(intDigits), decimals_(decimals) {}
+  State validate(QString& input, int&) const override {
+    QString s = input;
+    s.remove(QLatin1Char(','));
+    s = s.trimmed();
+    const qsizetype dot = s.indexOf(QLatin1Char('.'));
+    const QString whole = dot < 0 ? s : s.left(dot);
+    const QString frac = dot < 0 ? QString() : s.mid(dot + 1);
+    if (dot >= 0 && decimals_ == 0) return Invalid;
+    for (QChar c : whole + frac)
+      if (!c.isDigit()) return Invalid;
+    QString significant = whole;
+    while (significant.size() > 1 && significant.startsWith(QLatin1Char('0'))) significant.remove(0, 1);
+    if (significant.size() > intDigits_ || frac.size() > decimals_) return Invalid;
+    return Acceptable;
+  }
+
+ private:
+  int intDigits_, decimals_;
+};
+
+}  // namespace
+
+TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
+  // Installs the focus hooks, so Enter moves on even without handlers.
+  forms::onEnter(this, nullptr);
+}
+
+TextBox& TextBox::setCapitals(bool on) {
+  capitals_ = on;
+  if (on) {
+    setValidator(new CapitalsValidator(this));
+    setText(text().toUpper());
+  } else {
+    setValidator(nullptr);
+  }
+  return *this;
+}
+
+TextBox& TextBox::setLimit(int maxChars) {
+  setMaxLength(maxChars);
+  return *this;
+}
+
+TextBox& TextBox::setSelectOnEntry(bool on) {
+  selectOnEntry_ = on;
+  return *this;
+}
+
+TextBox& TextBox::setPassword(bool on) {
+  setEchoMode(on ? Password : Normal);
+  return *this;
+}
+
+void TextBox::focusInEvent(QFocusEvent* e) {
+  QLineEdit::focusInEvent(e);
+  if (selectOnEntry_ && e->reason() != Qt::ActiveWindowFocusReason &&
+      e->reason() != Qt::PopupFocusReason) {
+    // After the mouse press that may have placed the cursor.
+    QTimer::singleShot(0, this, [this] { selectAll(); });
+  }
+}
+
+NumberBox::NumberBox(const QString& mask, QWidget* parent) : TextBox(parent), mask_(mask) {
+  const qsizetype dot = mask.indexOf(QLatin1Char('.'));
+  const QString whole = dot < 0 ? mask : mask.left(dot);
+  intDigits_ = int(whole.count(QLatin1Char('9')));
+  decimals_ = dot < 0 ? 0 : int(mask.mid(dot + 1).count(QLatin1Char('9')));
+  grouped_ = whole.contains(QLatin1Char(','));
+  setValidator(new NumberValidator(intDigits_, decimals_, this));
+  setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  setMaxLength(int(mask.size()) + 4);
+  setSelectOnEntry(true);
+  setValue(0);
+}
+
+double NumberBox::value() const {
+  QString s = text();
+  s.remove(QLatin1Char(','));
+  return s.trimmed().toDouble();
+}
+
+QString NumberBox::format(double v) const {
+  QString s = QString::number(std::fabs(v), 'f', decimals_);
+  if (grouped_) {
+    qsizetype dot = s.indexOf(QLatin1Char('.'));
+    if (dot < 0) dot = s.size();
+    for (qsizetype i = dot - 3; i > 0; i -= 3) s.insert(i, QLatin1Char(','));
+  }
+  return s;
+}
+
+void NumberBox::setValue(double v) { setText(format(v)); }
+
+void NumberBox::focusOutEvent(QFocusEvent* e) {
+  setValue(value());
+  TextBox::focusOutEvent(e);
+}
+
+DateBox::DateBox(QWidget* parent) : TextBox(parent) {
+  setInputMask(QStringLiteral("99/99/9999"));
+  setSelectOnEntry(true);
+  setLeaveCheck(this, [this] {
+    if (isValid()) return Leave::proceed();
+    prompter().error(QStringLiteral("FECHA INVALIDA"));
+    return Leave::stay();
+  });
+}
+
+namespace {
+bool splitDate(const QString& shown, QString& d, QString& m, QString& y) {
+  const QStringList parts = shown.split(QLatin1Char('/'));
+  if (parts.size() != 3) return false;
+  d = parts[0].trimmed();
+  m = parts[1].trimmed();
+  y = parts[2].trimmed();
+  return true;
+}
+}  // namespace
+
+bool DateBox::isBlank() const {
+  QString d, m, y;
+  return !splitDate(displayText(), d, m, y) || (d.isEmpty() && m.isEmpty() && y.isEmpty());
+}
+
+xbase::Date DateBox::date() const {
+  QString d, m, y;
+  if (!splitDate(displayText(), d, m, y) || y.size() != 4) return {};
+  auto parsed = xbase::Date::fromDmy((d + '/' + m + '/' + y).toStdString());
+  return parsed ? *parsed : xbase::Date{};
+}
+
+bool DateBox::isValid() const { return isBlank() || !date().empty(); }
+
+void DateBox::setDate(xbase::Date d) {
+  if (d.empty()) {
+    clear();
+  } else {
+    setText(QString::fromStdString(d.dmy()));
+  }
+}
+
+}  // namespace forms

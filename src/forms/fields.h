@@ -1,0 +1,73 @@
+#pragma once
+// Text, number, date and password boxes with the behaviour the windows ask
+// for: forced capitals, length limits, numeric masks, dates dd/mm/yyyy with a
+// four-digit year, the whole text selected on entry, enter and leave handlers.
+#include <QLineEdit>
+
+#include "forms/focus.h"
+#include "xbase/value.h"
+
+namespace forms {
+
+class TextBox : public QLineEdit {
+ public:
+  explicit TextBox(QWidget* parent = nullptr);
+
+  // Every letter typed or set becomes a capital.
+  TextBox& setCapitals(bool on = true);
+  TextBox& setLimit(int maxChars);
+  TextBox& setSelectOnEntry(bool on = true);
+  TextBox& setPassword(bool on = true);
+  bool capitals() const { return capitals_; }
+  bool selectOnEntry() const { return selectOnEntry_; }
+
+  void onEnter(EnterHandler h) { forms::onEnter(this, std::move(h)); }
+  void onLeave(LeaveHandler h) { forms::onLeave(this, std::move(h)); }
+
+ protected:
+  void focusInEvent(QFocusEvent* e) override;
+
+ private:
+  bool capitals_ = false;
+  bool selectOnEntry_ = false;
+};
+
+// A number typed and shown through a mask of 9s, "," and "." ("9,999,999.99"):
+// as many integer digits and decimals as the mask holds, thousands grouped
+// when the mask groups them, no sign. Empty reads as 0.
+class NumberBox : public TextBox {
+ public:
+  explicit NumberBox(const QString& mask = QStringLiteral("9,999,999.99"), QWidget* parent = nullptr);
+
+  double value() const;
+  void setValue(double v);
+  const QString& mask() const { return mask_; }
+  int integerDigits() const { return intDigits_; }
+  int decimals() const { return decimals_; }
+  // The text the mask gives a value: "1,234.50".
+  QString format(double v) const;
+
+ protected:
+  void focusOutEvent(QFocusEvent* e) override;
+
+ private:
+  QString mask_;
+  int intDigits_ = 0;
+  int decimals_ = 0;
+  bool grouped_ = false;
+};
+
+// A date typed and shown as dd/mm/yyyy. Empty is allowed; an incomplete or
+// impossible date keeps the focus with an error.
+class DateBox : public TextBox {
+ public:
+  explicit DateBox(QWidget* parent = nullptr);
+
+  // The empty date when the box is empty or holds no valid date.
+  xbase::Date date() const;
+  void setDate(xbase::Date d);
+  bool isBlank() const;
+  bool isValid() const;  // blank or a real date
+};
+
+}  // namespace forms

@@ -1,0 +1,70 @@
+#pragma once
+// Windows and dialogs of the system: modal or not, centred or maximised, with
+// or without title bar, close box, minimise and maximise buttons. Modal
+// dialogs are opened through the dialog runner, so tests can drive them
+// without a nested event loop.
+#include <QDialog>
+
+namespace forms {
+
+struct WindowOptions {
+  enum class Placement { Centred, Maximised, AsIs };
+  bool modal = true;
+  Placement placement = Placement::Centred;
+  bool titleBar = true;
+  bool closeBox = true;
+  bool minButton = false;
+  bool maxButton = false;
+};
+
+// Window flags and modality for any top-level widget.
+void applyOptions(QWidget& w, const WindowOptions& o);
+
+class Window : public QDialog {
+ public:
+  explicit Window(const QString& caption, const WindowOptions& options = {},
+                  QWidget* parent = nullptr);
+
+  const WindowOptions& options() const { return options_; }
+  // Closes the window with a result; the way out of a window without close box.
+  void finish(int result = Accepted);
+
+ protected:
+  // Escape and the close box close the window only when it has a close box.
+  void reject() override;
+  void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  WindowOptions options_;
+  bool finishing_ = false;
+};
+
+// Opens modal dialogs. The standard runner runs exec(); tests install a
+// scripted runner that drives the dialog and returns once it has closed.
+class DialogRunner {
+ public:
+  virtual ~DialogRunner() = default;
+  // Shows the dialog modally; returns its result once it has closed.
+  virtual int run(QDialog& dialog) = 0;
+};
+
+class ExecRunner : public DialogRunner {
+ public:
+  int run(QDialog& dialog) override;
+};
+
+DialogRunner& dialogs();
+
+class DialogRunnerScope {
+ public:
+  explicit DialogRunnerScope(DialogRunner& r);
+  ~DialogRunnerScope();
+  DialogRunnerScope(const DialogRunnerScope&) = delete;
+  DialogRunnerScope& operator=(const DialogRunnerScope&) = delete;
+
+ private:
+  DialogRunner* previous_;
+};
+
+}  // namespace forms

@@ -1,0 +1,123 @@
+#include "forms/prompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "forms/forms_support.h"
+#include "forms/notice.h"
+#include "forms/scripted.h"
+
+using forms::Answer;
+using forms::Icon;
+
+namespace {
+
+// Collects script failures instead of failing the test, to test the script itself.
+struct CaughtFailures {
+  QStringList what;
+  CaughtFailures() {
+    forms::setScriptFailureHandler([this](const QString& w) { what.push_back(w); });
+  }
+  ~CaughtFailures() {
+    forms::setScriptFailureHandler([](const QString& w) { ADD_FAILURE() << w.toStdString(); });
+  }
+};
+
+}  // namespace
+
+TEST(Prompter, EachKindOfBoxHasTheSystemsForm) {
+  forms::ScriptedPrompter script;
+  script.expectError("LA FACTURA INDICADA NO EXISTE")
+      .expectQuestion("DESEA GRABAR ESTE PEDIDO", Answer::No, Answer::No)
+      .expectNotice("REGISTRO GRABADO", "CONFIRMACION")
+      .expectPlain("HOLA")
+      .expectError("CLAVE INCORRECTA", "ACCESO DENEGADO");
+  forms::prompter().error("LA FACTURA INDICADA NO EXISTE");
+  EXPECT_FALSE(forms::prompter().ask("DESEA GRABAR ESTE PEDIDO", Answer::No));
+  forms::prompter().inform("REGISTRO GRABADO", "CONFIRMACION");
+  forms::prompter().plain("HOLA");
+  forms::prompter().error("CLAVE INCORRECTA", "ACCESO DENEGADO");
+  EXPECT_TRUE(script.done());
+
+  const auto& shown = script.shown();
+  ASSERT_EQ(shown.size(), 5u);
+  struct Want { Icon icon; const char* title; bool yesNo; };
+  const Want want[] = {{Icon::Stop, "ATENCION", false}, {Icon::Question, "CONFIRME", true},
+                       {Icon::Information, "CONFIRMACION", false}, {Icon::None, "", false},
+                       {Icon::Stop, "ACCESO DENEGADO", false}};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(shown[i].icon, want[i].icon) << i;
+    EXPECT_EQ(shown[i].title, want[i].title) << i;
+    EXPECT_EQ(shown[i].yesNo, want[i].yesNo) << i;
+  }
+  EXPECT_EQ(shown[1].defaultAnswer, Answer::No);
+}
+
+TEST(Prompter, ScriptReportsUnexpectedMismatchedAndMissingBoxes) {
+  CaughtFailures failures;
+  {
+    forms::ScriptedPrompter script;
+    // Unexpected: a question is refused (No) so the window changes nothing.
+    EXPECT_FALSE(forms::prompter().ask("DESEA ELIMINAR LA LINEA SELECCIONADA"));
+    ASSERT_EQ(failures.what.size(), 1);
+    EXPECT_TRUE(failures.what[0].contains("unexpected box")) << failures.what[0].toStdString();
+
+    // Same text, wrong default button.
+    script.expectQuestion("DESEA GRABAR ESTE PEDIDO", Answer::Yes, Answer::No);
+    EXPECT_FALSE(forms::prompter().ask("DESEA GRABAR ESTE PEDIDO", Answer::Yes));
+    ASSERT_EQ(failures.what.size(), 2);
+
+    // Wrong title.
+    script.expectError("CLAVE INCORRECTA", "ACCESO DENEGADO");
+    forms::prompter().error("CLAVE INCORRECTA");
+    ASSERT_EQ(failures.what.size(), 3);
+
+    script.expectError("NUNCA SE MUESTRA");
+  }
+  ASSERT_EQ(failures.what.size(), 4);
+  EXPECT_TRUE(failures.what[3].contains("never shown"));
+}
+
+TEST(Prompter, RealMessageBoxCarriesIconTitleButtonsAndDefault) {
+  struct Seen {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    QString defaultText;
+  } seen;
+  formstest::ModalAnswerer answerer([&seen](QWidget& w) {
+    auto* mb = qobject_cast<QMessageBox*>(&w);
+    ASSERT_NE(mb, nullptr);
+    seen = {mb->windowTitle(), mb->text(), mb->icon(), int(mb->buttons().size()),
+            mb->defaultButton() ? mb->defaultButton()->text() : QString()};
+    mb->button(QMessageBox::No)->click();
+  });
+  forms::MessageBoxPrompter real;
+  forms::PrompterScope scope(real);
+  const bool yes = forms::prompter().ask("DESEA GRABAR ESTE PEDIDO", Answer::No);
+  EXPECT_TRUE(answerer.answered());
+  EXPECT_FALSE(yes);
+  EXPECT_EQ(seen.title, "CONFIRME");
+  EXPECT_EQ(seen.text, "DESEA GRABAR ESTE PEDIDO");
+  EXPECT_EQ(seen.icon, QMessageBox::Question);
+  EXPECT_EQ(seen.buttons, 2);
+  EXPECT_TRUE(seen.defaultText.contains("No")) << seen.defaultText.toStdString();
+}
+
+TEST(Notice, ShowsWithoutWaitingAndGoesWithItsScope) {
+  forms::NoticeRecorder recorder;
+  {
+    forms::Notice n("Grabando Pedido...");
+    EXPECT_EQ(forms::Notice::showing(), QStringList{"Grabando Pedido..."});
+    {
+      forms::Notice inner("Bloqueando Registro...");
+      EXPECT_EQ(forms::Notice::showing().size(), 2);
+    }
+    EXPECT_EQ(forms::Notice::showing(), QStringList{"Grabando Pedido..."});
+  }
+  EXPECT_TRUE(forms::Notice::showing().isEmpty());
+  EXPECT_EQ(recorder.texts(), (QStringList{"Grabando Pedido...", "Bloqueando Registro..."}));
+}
