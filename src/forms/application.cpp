@@ -11,7 +11,9 @@ ErrorHandler& handler() {
   return h;
 }
 
-void report(std::exception_ptr e) {
+}  // namespace
+
+void reportError(std::exception_ptr e) {
   if (handler()) {
     handler()(e);
     return;
@@ -26,7 +28,15 @@ void report(std::exception_ptr e) {
   std::terminate();
 }
 
-}  // namespace
+bool guarded(const std::function<void()>& f) {
+  try {
+    f();
+    return true;
+  } catch (...) {
+    reportError(std::current_exception());
+    return false;
+  }
+}
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -38,7 +48,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   } catch (...) {
     // A throwing handler would unwind into Qt again: that ends the program.
     try {
-      report(std::current_exception());
+      reportError(std::current_exception());
     } catch (...) {
       std::terminate();
     }

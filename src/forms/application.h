@@ -2,7 +2,9 @@
 // The application object and the one exception boundary of the event loop:
 // an exception escaping any event handler, slot or queued call is caught in
 // notify() and handed to the one installed error handler, instead of unwinding
-// through Qt.
+// through Qt. The kit's own callbacks (clicks, enter and leave handlers, key
+// and menu actions) are run through guarded(), which hands their exceptions to
+// the same handler before they can reach Qt's frames.
 #include <QApplication>
 #include <exception>
 #include <functional>
@@ -21,5 +23,11 @@ class Application : public QApplication {
 
   bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// Hands an exception to the installed error handler, as notify() does.
+void reportError(std::exception_ptr e);
+
+// Runs f; an exception from it goes to the error handler. False then.
+bool guarded(const std::function<void()>& f);
 
 }  // namespace forms

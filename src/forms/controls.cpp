@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "forms/application.h"
 #include "forms/clock.h"
 #include "forms/focus.h"
 
@@ -117,7 +118,7 @@ void OptionGroup::setValue(int n) {
 
 void OptionGroup::onChange(std::function<void(int)> f) {
   connect(group_, &QButtonGroup::idToggled, this, [f = std::move(f)](int id, bool on) {
-    if (on) f(id);
+    if (on) guarded([&] { f(id); });
   });
 }
 
@@ -125,7 +126,7 @@ ShortcutMenu::ShortcutMenu(QWidget* parent) : QMenu(parent) {}
 
 QAction* ShortcutMenu::addItem(const QString& text, std::function<void()> action) {
   QAction* a = addAction(caption(text));
-  connect(a, &QAction::triggered, this, [action = std::move(action)] { action(); });
+  connect(a, &QAction::triggered, this, [action = std::move(action)] { guarded(action); });
   return a;
 }
 

@@ -45,6 +45,11 @@ class NumberValidator : public QValidator {
 
 }  // namespace
 
+void forceCapitals(QLineEdit* edit) {
+  edit->setValidator(new CapitalsValidator(edit));
+  edit->setText(edit->text().toUpper());
+}
+
 TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
   // Installs the focus hooks, so Enter moves on even without handlers.
   forms::onEnter(this, nullptr);
@@ -53,8 +58,7 @@ TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
 TextBox& TextBox::setCapitals(bool on) {
   capitals_ = on;
   if (on) {
-    setValidator(new CapitalsValidator(this));
-    setText(text().toUpper());
+    forceCapitals(this);
   } else {
     setValidator(nullptr);
   }

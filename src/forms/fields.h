@@ -9,6 +9,9 @@
 
 namespace forms {
 
+// Every letter typed into or set in the line edit becomes a capital.
+void forceCapitals(QLineEdit* edit);
+
 class TextBox : public QLineEdit {
  public:
   explicit TextBox(QWidget* parent = nullptr);

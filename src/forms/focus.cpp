@@ -1,5 +1,7 @@
 #include "forms/focus.h"
 
+#include "forms/application.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -71,13 +73,17 @@ class Hooks : public QObject {
         if (alive) flag = false;
       }
     } reset{alive, inHandler_};
-    Leave r = check ? check() : Leave::proceed();
-    if (alive && !r.stays() && !r.target() && leave) r = leave();
+    Leave r = Leave::stay();  // a handler that fails keeps the focus
+    guarded([&] {
+      Leave v = check ? check() : Leave::proceed();
+      if (alive && !v.stays() && !v.target() && leave) v = leave();
+      r = v;
+    });
     return r;
   }
 
   void runEnter() {
-    if (enter) enter();
+    if (enter) guarded(enter);
   }
 
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -184,16 +190,7 @@ class Hooks : public QObject {
       return;
     }
     ++gate().quiet;
-    Leave r;
-    try {
-      r = h->runLeave();
-    } catch (...) {
-      // The error goes to the error handler; what waited behind it is dropped.
-      --gate().quiet;
-      --gate().pending;
-      gate().waiting.clear();
-      throw;
-    }
+    Leave r = h->runLeave();
     QWidget* now = QApplication::focusWidget();
     --gate().quiet;
     --gate().pending;
@@ -233,7 +230,7 @@ void afterPendingLeaves(std::function<void()> action) {
 
 void onClick(QAbstractButton* b, std::function<void()> action) {
   QObject::connect(b, &QAbstractButton::clicked, b, [action = std::move(action)] {
-    afterPendingLeaves(action);
+    afterPendingLeaves([action] { guarded(action); });
   });
 }
 
