@@ -1,6 +1,7 @@
 #pragma once
-// The system date and time as the windows read them. Tests fix it (the
-// midnight cases); otherwise it is the machine's clock.
+// The system date and time as the windows read them: a Qt view of the table
+// engine's clock, the one that DATE() and TIME() read, so windows, expressions
+// and layouts agree. Tests fix it (the midnight cases).
 #include <QDate>
 #include <QDateTime>
 

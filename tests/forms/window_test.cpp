@@ -19,6 +19,7 @@
 #include "forms/render.h"
 #include "forms/scripted.h"
 #include "xbase/error.h"
+#include "xbase/expr.h"
 
 namespace {
 
@@ -185,6 +186,9 @@ TEST(Clock, TestsSetItAndTheStatusLineShowsIt) {
   {
     forms::ClockScope at(QDateTime(QDate(2010, 12, 31), QTime(23, 59, 59)));
     EXPECT_EQ(forms::Clock::todayDate(), xbase::Date::fromYmd(2010, 12, 31));
+    // Expressions read the same clock.
+    xbase::VariableContext none;
+    EXPECT_EQ(xbase::Expression::parse("DTOS(DATE())").eval(none), xbase::Value("20101231"));
     status.refreshClock();
     EXPECT_EQ(status.clockText(), "11:59:59 PM");
     forms::Clock::set(QDateTime(QDate(2011, 1, 1), QTime(0, 0, 1)));
