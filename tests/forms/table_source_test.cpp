@@ -24,12 +24,19 @@ struct Lines {
   std::unique_ptr<xbase::Table> table;
 
   Lines() {
+    xbase::TagSpec tag;
+    tag.name = "dpfactura";
+    tag.expr = "FACTURA+STR(LINEA,3)";
+    xbase::CreateOptions o;
+    o.tags = {tag};
     table = xbase::Table::create(path, {{"FACTURA", 'C', 8}, {"LINEA", 'N', 3}, {"DESPROD", 'C', 20},
-                                        {"CANTIDAD", 'N', 10, 2}});
-    add("00000001", 1, "CEMENTO GRIS", 40);
+                                        {"CANTIDAD", 'N', 10, 2}}, o);
+    // Out of order on disk: the grid follows the tag.
+    add("00000001", 3, "CAL", 2);
     add("00000002", 1, "ARENA FINA", 3);
     add("00000001", 2, "VARILLA 3/8", 120.5);
-    add("00000001", 3, "CAL", 2);
+    add("00000001", 1, "CEMENTO GRIS", 40);
+    table->setOrder("dpfactura");
     table->setFilter([](const xbase::Table& t) { return t.get("FACTURA").str() == "00000001"; });
     table->goTop();
   }
@@ -83,9 +90,10 @@ TEST(TableSource, EditsAndDeleteMarksGoStraightToTheSharedFile) {
   g.grid->model()->setData(m->index(0, g.grid->columnOf("desprod")), "cemento blanco");
 
   auto other = xbase::Table::open(g.lines.path);  // another station
-  ASSERT_TRUE(other->go(3));
+  other->setOrder("dpfactura");
+  ASSERT_TRUE(other->seek(Value("00000001  2")));
   EXPECT_EQ(other->get("CANTIDAD"), Value(99.5));
-  ASSERT_TRUE(other->go(1));
+  ASSERT_TRUE(other->seek(Value("00000001  1")));
   EXPECT_EQ(other->get("DESPROD").str().substr(0, 14), "CEMENTO BLANCO");
 
   // Too long for the field: the engine's error is shown and nothing is written.
