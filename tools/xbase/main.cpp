@@ -4,6 +4,11 @@
 //   xbase create FILE NAME:TYPE:LENGTH[:DECIMALS] ... [--codepage CP]
 //   xbase load FILE < rows.csv
 //   xbase sql FOLDER "SELECT ..." [PARAM ...]
+//   xbase tags FILE
+//   xbase index FILE "EXPR" NAME [--for "EXPR"] [--descending] [--unique|--candidate]
+//   xbase seek FILE TAG KEY
+//   xbase check FILE
+//   xbase reindex FILE
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -34,7 +39,12 @@ const char* kUsage =
     "       xbase dump FILE [--deleted]\n"
     "       xbase create FILE NAME:TYPE:LENGTH[:DECIMALS] ... [--codepage CP]\n"
     "       xbase load FILE < rows.csv\n"
-    "       xbase sql FOLDER \"SELECT ...\" [PARAM ...]\n";
+    "       xbase sql FOLDER \"SELECT ...\" [PARAM ...]\n"
+    "       xbase tags FILE\n"
+    "       xbase index FILE \"EXPR\" NAME [--for \"EXPR\"] [--descending] [--unique|--candidate]\n"
+    "       xbase seek FILE TAG KEY\n"
+    "       xbase check FILE\n"
+    "       xbase reindex FILE\n";
 
 std::string versionName(uint8_t v) {
   switch (v) {
@@ -281,6 +291,119 @@ int cmdLoad(const std::string& file) {
   return 0;
 }
 
+int cmdTags(const std::string& file) {
+  auto t = Table::open(file);
+  TableIndex* index = asDbf(*t).index();
+  for (const TagInfo& i : t->tags()) {
+    std::string options;
+    if (i.descending) options += " DESCENDING";
+    if (i.candidate)
+      options += " CANDIDATE";
+    else if (i.unique)
+      options += " UNIQUE";
+    index->beginRead();
+    uint64_t keys = 0;
+    try {
+      keys = index->find(i.name)->tag->count();
+    } catch (...) {
+      index->endRead();
+      throw;
+    }
+    index->endRead();
+    std::string forPart = i.forExpr.empty() ? "" : " FOR " + i.forExpr;
+    std::printf("%-10s %s%s%s  keys %llu, key length %d (%c)\n", i.name.c_str(), i.expr.c_str(), forPart.c_str(),
+                options.c_str(), static_cast<unsigned long long>(keys), i.keyLength, i.keyType);
+  }
+  return 0;
+}
+
+int cmdIndex(const std::string& file, const std::vector<std::string>& args) {
+  if (args.size() < 2) throw Usage("index needs an expression and a tag name");
+  TagSpec spec;
+  spec.expr = args[0];
+  spec.name = args[1];
+  for (size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "--for" && i + 1 < args.size())
+      spec.forExpr = args[++i];
+    else if (args[i] == "--descending")
+      spec.descending = true;
+    else if (args[i] == "--unique")
+      spec.unique = true;
+    else if (args[i] == "--candidate")
+      spec.candidate = true;
+    else
+      throw Usage("unknown option of index: " + args[i]);
+  }
+  if (spec.unique && spec.candidate) throw Usage("a tag is either unique or candidate");
+  auto t = Table::open(file);
+  t->addTag(spec);
+  std::fprintf(stderr, "tag %s created in %s\n", spec.name.c_str(), file.c_str());
+  return 0;
+}
+
+// The key as a value of the tag's type: text, a number, or a date (YYYY-MM-DD).
+Value seekValue(const TagInfo& tag, const std::string& key) {
+  if (tag.keyType == 'C') return Value(key);
+  if (tag.keyType == 'L') return Value(key == "T" || key == "t" || key == ".T.");
+  double d = 0;
+  auto r = std::from_chars(key.data(), key.data() + key.size(), d);
+  if (r.ec == std::errc() && r.ptr == key.data() + key.size()) return Value(d);
+  int y, m, dd;
+  char tail;
+  if (std::sscanf(key.c_str(), "%d-%d-%d%c", &y, &m, &dd, &tail) == 3) {
+    Date date = Date::fromYmd(y, m, dd);
+    if (!date.empty()) return Value(date);
+  }
+  throw Error(kDataTypeMismatch, "tag " + tag.name + " has numeric keys; \"" + key + "\" is not a number or date");
+}
+
+int cmdSeek(const std::string& file, const std::vector<std::string>& args) {
+  if (args.size() != 2) throw Usage("seek needs a tag and a key");
+  auto t = Table::open(file);
+  t->setOrder(args[0]);
+  TagInfo tag;
+  for (const TagInfo& i : t->tags())
+    if (i.name == t->order()) tag = i;
+  Value key = seekValue(tag, args[1]);
+  std::vector<std::string> row;
+  for (const Field& f : t->fields()) row.push_back(f.name);
+  std::string out = csvLine(row);
+  auto same = [&] {
+    Value k = t->currentKey();
+    if (key.type() == Type::Character) return k.str().compare(0, key.str().size(), key.str()) == 0;
+    if (key.type() == Type::Date) return k.type() == Type::Date && k.date() == key.date();
+    if (key.type() == Type::Numeric) return k.type() == Type::Numeric ? k.num() == key.num() : false;
+    return k == key;
+  };
+  for (bool found = t->seek(key); found && !t->eof() && same(); t->skip()) {
+    row.clear();
+    for (size_t i = 0; i < t->fields().size(); ++i) row.push_back(text(*t, int(i)));
+    out += csvLine(row);
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+int cmdCheck(const std::string& file) {
+  auto t = Table::open(file);
+  auto problems = asDbf(*t).checkIndex();
+  for (const auto& p : problems) std::printf("%s\n", p.c_str());
+  if (!problems.empty()) {
+    std::fprintf(stderr, "%zu problems in the index of %s\n", problems.size(), file.c_str());
+    return 1;
+  }
+  std::printf("%zu tags, %u rows: every tag holds the table's rows in order\n", t->tags().size(),
+              t->recordCount());
+  return 0;
+}
+
+int cmdReindex(const std::string& file) {
+  auto t = Table::open(file);
+  t->reindex();
+  std::fprintf(stderr, "%zu tags of %s rebuilt\n", t->tags().size(), file.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -297,6 +420,11 @@ int main(int argc, char** argv) {
     if (cmd == "load" && rest.empty()) return cmdLoad(file);
     if (cmd == "sql" && !rest.empty())
       return xbase_tool::cmdSql(file, rest[0], std::vector<std::string>(rest.begin() + 1, rest.end()));
+    if (cmd == "tags" && rest.empty()) return cmdTags(file);
+    if (cmd == "index") return cmdIndex(file, rest);
+    if (cmd == "seek") return cmdSeek(file, rest);
+    if (cmd == "check" && rest.empty()) return cmdCheck(file);
+    if (cmd == "reindex" && rest.empty()) return cmdReindex(file);
     throw Usage("unknown command or arguments: " + cmd);
   } catch (const Usage& e) {
     std::fprintf(stderr, "xbase: %s\n%s", e.what(), kUsage);
