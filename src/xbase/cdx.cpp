@@ -74,9 +74,11 @@ void insertAt(CdxNode& n, int i, std::string_view key, uint32_t recno, uint32_t 
   n.keys.insert(n.keys.begin() + static_cast<ptrdiff_t>(i) * n.keyLength, key.begin(), key.end());
   n.recnos.insert(n.recnos.begin() + i, recno);
   if (!n.leaf()) n.children.insert(n.children.begin() + i, child);
+  n.inserted(i);
 }
 
 void removeAt(CdxNode& n, int i) {
+  n.changed();
   auto k = n.keys.begin() + static_cast<ptrdiff_t>(i) * n.keyLength;
   n.keys.erase(k, k + n.keyLength);
   n.recnos.erase(n.recnos.begin() + i);
@@ -85,6 +87,8 @@ void removeAt(CdxNode& n, int i) {
 
 // Moves entries [0, count) of from into the empty node to.
 void moveFront(CdxNode& from, CdxNode& to, int count) {
+  from.changed();
+  to.changed();
   size_t kb = static_cast<size_t>(count) * from.keyLength;
   to.keys.assign(from.keys.begin(), from.keys.begin() + kb);
   to.recnos.assign(from.recnos.begin(), from.recnos.begin() + count);
@@ -218,7 +222,7 @@ void CdxFile::load() {
   if (!directory_)
     directory_.reset(new CdxTag(*this, 0, dir, root));
   else
-    directory_->root_ = root;
+    directory_->root_ = directory_->diskRoot_ = root;
   cache_.clear();
   dirty_.clear();
   pendingFree_.clear();
@@ -270,7 +274,7 @@ void CdxFile::loadTags() {
       def.fill = t->def_.fill;
       t->def_ = def;
       t->header_ = off;
-      t->root_ = root;
+      t->root_ = t->diskRoot_ = root;
     } else {
       t.reset(new CdxTag(*this, off, def, root));
     }
@@ -327,6 +331,12 @@ bool CdxFile::refresh() {
 
 void CdxFile::discard() { load(); }
 
+bool CdxFile::unchanged() {
+  uint8_t s[8];
+  if (::pread(fd_, s, 8, 4) != 8) return false;
+  return std::memcmp(s, stamp_, 8) == 0;
+}
+
 void CdxFile::markDirty(uint32_t page) { dirty_.push_back(page); }
 
 void CdxFile::commit() {
@@ -347,16 +357,17 @@ void CdxFile::commit() {
   }
   pendingFree_.clear();
   for (auto& t : tags_)
-    if (t && t->root_ != kNone) {
+    if (t && t->root_ != kNone && t->root_ != t->diskRoot_) {
       uint8_t r[4];
       put32(r, t->root_);
-      uint8_t cur[4];
-      if (::pread(fd_, cur, 4, t->header_) == 4 && std::memcmp(cur, r, 4) != 0) writeRaw(t->header_, r, 4);
+      writeRaw(t->header_, r, 4);
+      t->diskRoot_ = t->root_;
     }
-  {
+  if (directory_->root_ != directory_->diskRoot_) {
     uint8_t r[4];
     put32(r, directory_->root_);
     writeRaw(0, r, 4);
+    directory_->diskRoot_ = directory_->root_;
   }
   ++counter_;
   uint8_t s[8];
@@ -371,12 +382,14 @@ CdxNode& CdxFile::node(uint32_t page, int keyLength, char fill) {
   if (it != cache_.end()) {
     CdxNode& n = *it->second;
     if (n.fill != fill || n.keyLength != keyLength) {
+      if (optimistic_) throw CdxNeedLock{};
       uint8_t raw[512];
       readPage(page, raw);
       n.decode(raw, keyLength, fill, path_.string());
     }
     return n;
   }
+  if (optimistic_) throw CdxNeedLock{};
   if (page % kPage || page < 1024 || page >= end_) corrupt("node offset " + std::to_string(page));
   uint8_t raw[512];
   readPage(page, raw);

@@ -44,6 +44,10 @@ struct CdxTagDef {
 
 struct CdxNode;  // a decoded page
 
+// Thrown by a read without the index lock that needs a page not in the cache:
+// the caller takes the lock and reads again.
+struct CdxNeedLock {};
+
 class CdxFile;
 
 // One tag of an open CDX. Valid while its file is open and the tag exists.
@@ -95,7 +99,7 @@ class CdxTag {
  private:
   friend class CdxFile;
   CdxTag(CdxFile& f, uint32_t header, CdxTagDef def, uint32_t root)
-      : file_(f), header_(header), def_(std::move(def)), root_(root) {}
+      : file_(f), header_(header), def_(std::move(def)), root_(root), diskRoot_(root) {}
   CdxNode& node(uint32_t page);
   uint32_t root();
   void setRoot(uint32_t page);
@@ -111,7 +115,7 @@ class CdxTag {
   uint32_t header_;
   CdxTagDef def_;
   uint32_t root_;
-  uint64_t rootGeneration_ = 0;
+  uint32_t diskRoot_ = 0xFFFFFFFF;  // the root offset as the file holds it
 };
 
 class CdxFile {
@@ -160,6 +164,11 @@ class CdxFile {
   // Directory-level structural check (directory tree, free list, tags).
   std::vector<std::string> check();
 
+  // Reads without the lock: allowed only over cached pages while the change
+  // counter stays as it was; any other page throws CdxNeedLock.
+  bool unchanged();  // the change counter and free list are as last seen
+  void setOptimistic(bool on) { optimistic_ = on; }
+
   // Reads one page (for tools and tests).
   void readPage(uint32_t offset, uint8_t* out) const;
 
@@ -196,6 +205,7 @@ class CdxFile {
   std::vector<std::unique_ptr<CdxTag>> tags_;
   bool tagsLoaded_ = false;
   bool headerDirty_ = false;
+  bool optimistic_ = false;
 };
 
 // Decoding and encoding of one page, exposed for the fuzz target and tests.
@@ -221,6 +231,14 @@ struct CdxNode {
   bool encode(uint8_t* page) const;
   bool fits() const;
   static int interiorCapacity(int keyLength) { return 500 / (keyLength + 8); }
+
+  // Key bytes a leaf stores after compression, kept up to date by inserts so
+  // that fits() does not compress the whole page each time; -1 = unknown.
+  mutable int cost_ = -1;
+  mutable uint32_t maxRec_ = 0;
+  void changed() { cost_ = -1; }
+  void inserted(int i);  // entry i was just inserted into a leaf
+  int entryCost(int i, int prev) const;  // prev -1: none
 };
 
 }  // namespace xbase

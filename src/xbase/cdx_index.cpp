@@ -200,6 +200,20 @@ void TableIndex::endRead() {
   file_->unlock();
 }
 
+bool TableIndex::beginOptimistic() {
+  if (readDepth_ > 0 || writing_ || !file_->unchanged()) return false;
+  file_->setOptimistic(true);
+  optimistic_ = true;
+  readDepth_ = 1;  // nested reads need no lock either
+  return true;
+}
+
+void TableIndex::endOptimistic() {
+  file_->setOptimistic(false);
+  optimistic_ = false;
+  readDepth_ = 0;
+}
+
 void TableIndex::beginWrite(bool requireEvaluable) {
   file_->lockExclusive(kIndexLockRetries);
   writing_ = true;

@@ -53,6 +53,11 @@ class TableIndex {
   // Reading: the shared index lock, and the cache checked against the change counter.
   void beginRead();
   void endRead();
+  // A read without the lock over the cached pages, when nothing changed since
+  // they were read (see CdxFile::unchanged). False: take beginRead instead.
+  bool beginOptimistic();
+  void endOptimistic();
+  bool optimistic() const { return optimistic_; }
   // Writing: the exclusive lock; then change() the keys of a row; then commit or abandon.
   void beginWrite(bool requireEvaluable = true);  // false: deleting a tag is allowed even then
   // Moves the row's keys in every tag from what oldBytes give (nullptr for a
@@ -92,6 +97,7 @@ class TableIndex {
   uint64_t syncedGeneration_ = 0;
   int readDepth_ = 0;
   bool writing_ = false;
+  bool optimistic_ = false;
 };
 
 }  // namespace xbase

@@ -70,6 +70,7 @@ void CdxNode::decode(const uint8_t* page, int kl, char fillByte, const std::stri
   keys.clear();
   recnos.clear();
   children.clear();
+  cost_ = -1;
   if (attr > 3) bad("node attribute " + std::to_string(attr));
   if (kl < 1 || kl > 240) bad("key length " + std::to_string(kl));
   if (!leaf()) {
@@ -114,21 +115,32 @@ void CdxNode::decode(const uint8_t* page, int kl, char fillByte, const std::stri
   }
 }
 
+int CdxNode::entryCost(int i, int prev) const {
+  int dup, trail;
+  compress(key(i), prev >= 0 ? key(prev) : std::string_view(), fill, dup, trail);
+  return keyLength - dup - trail;
+}
+
+void CdxNode::inserted(int i) {
+  if (!leaf() || cost_ < 0) return;
+  int n = size();
+  // Entry i+1 (if any) was compressed against entry i-1; now against the new one.
+  if (i + 1 < n) cost_ -= entryCost(i + 1, i - 1);
+  cost_ += entryCost(i, i - 1);
+  if (i + 1 < n) cost_ += entryCost(i + 1, i);
+  maxRec_ = std::max(maxRec_, recnos[i]);
+}
+
 bool CdxNode::fits() const {
   int n = size();
   if (!leaf()) return n <= interiorCapacity(keyLength);
-  uint32_t maxRec = n ? *std::max_element(recnos.begin(), recnos.end()) : 0;
-  LeafParams p = leafParams(keyLength, maxRec);
-  int used = 24 + n * p.nb;
-  std::string_view prev;
-  for (int i = 0; i < n; ++i) {
-    int dup, trail;
-    compress(key(i), prev, fill, dup, trail);
-    used += keyLength - dup - trail;
-    if (used > 512) return false;
-    prev = key(i);
+  if (cost_ < 0) {
+    cost_ = 0;
+    for (int i = 0; i < n; ++i) cost_ += entryCost(i, i - 1);
+    maxRec_ = n ? *std::max_element(recnos.begin(), recnos.end()) : 0;
   }
-  return true;
+  LeafParams p = leafParams(keyLength, maxRec_);
+  return 24 + n * p.nb + cost_ <= 512;
 }
 
 bool CdxNode::encode(uint8_t* page) const {

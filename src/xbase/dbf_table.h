@@ -146,7 +146,10 @@ class DbfTable : public Table {
   void openIndex();
   void forEachRow(const std::function<void(uint32_t, const uint8_t*)>& fn);
   IndexedTag& activeTag();
-  bool tagLand(CdxTag& tag, int dir);  // from cursor_ on in walk direction dir: the first visible row
+  bool tagLand(IndexedTag& t, int dir);  // from cursor_ on in walk direction dir: the first visible row
+  bool tagVisible(IndexedTag& t, const uint8_t* bytes);  // lands on cursor_'s row; true when visible
+  template <class F>
+  auto readIndexed(F f);
   void tagStep(CdxTag& tag, int dir);
   void syncCursor(IndexedTag& t);
   void tagGoTop();

@@ -66,39 +66,86 @@ void DbfTable::tagStep(CdxTag& tag, int dir) {
     tag.prev(cursor_);
 }
 
-bool DbfTable::tagLand(CdxTag& tag, int dir) {
+// Lands on the row of cursor_. Read without the index lock, the row must still
+// have the key the cached index gives it, or the read is made again under the lock.
+bool DbfTable::tagVisible(IndexedTag& t, const uint8_t* bytes) {
+  if (!bytes) return false;
+  bool visible = land(cursor_.recno, bytes);
+  if (index_->optimistic()) {
+    std::string k;
+    if (!index_->keyOf(t, cursor_.recno, row_.data(), k) || k != cursor_.key) throw CdxNeedLock{};
+  }
+  return visible;
+}
+
+bool DbfTable::tagLand(IndexedTag& t, int dir) {
   while (cursor_.valid) {
-    const uint8_t* p = fetch(cursor_.recno, 0);
-    if (p && land(cursor_.recno, p)) return true;
-    tagStep(tag, dir);
+    if (tagVisible(t, fetch(cursor_.recno, 0))) return true;
+    tagStep(*t.tag, dir);
   }
   return false;
+}
+
+// Runs a move in tag order without the index lock when the cached pages are
+// current, else (or when it meets a page it lacks) under the shared lock.
+template <class F>
+auto DbfTable::readIndexed(F f) {
+  if (index_->beginOptimistic()) {
+    std::vector<uint8_t> row = row_;
+    uint32_t recno = recno_;
+    bool eof = eof_, bof = bof_, stale = cursorStale_;
+    CdxTag::Cursor cursor = cursor_;
+    try {
+      auto r = f();
+      index_->endOptimistic();
+      return r;
+    } catch (const CdxNeedLock&) {
+      index_->endOptimistic();
+      row_ = std::move(row);
+      recno_ = recno;
+      eof_ = eof;
+      bof_ = bof;
+      cursorStale_ = stale;
+      cursor_ = std::move(cursor);
+    } catch (...) {
+      index_->endOptimistic();
+      throw;
+    }
+  }
+  ReadGuard g(*index_);
+  return f();
 }
 
 void DbfTable::tagGoTop() {
   dropReadAhead();
   countFromFile();
-  ReadGuard g(*index_);
-  CdxTag& tag = *activeTag().tag;
-  cursor_ = tag.def().descending ? tag.last() : tag.first();
-  cursorStale_ = false;
-  if (!tagLand(tag, +1)) {
-    setEof();
-    bof_ = true;
-  }
+  readIndexed([&] {
+    IndexedTag& t = activeTag();
+    CdxTag& tag = *t.tag;
+    cursor_ = tag.def().descending ? tag.last() : tag.first();
+    cursorStale_ = false;
+    if (!tagLand(t, +1)) {
+      setEof();
+      bof_ = true;
+    }
+    return 0;
+  });
 }
 
 void DbfTable::tagGoBottom() {
   dropReadAhead();
   countFromFile();
-  ReadGuard g(*index_);
-  CdxTag& tag = *activeTag().tag;
-  cursor_ = tag.def().descending ? tag.first() : tag.last();
-  cursorStale_ = false;
-  if (!tagLand(tag, -1)) {
-    setEof();
-    bof_ = true;
-  }
+  readIndexed([&] {
+    IndexedTag& t = activeTag();
+    CdxTag& tag = *t.tag;
+    cursor_ = tag.def().descending ? tag.first() : tag.last();
+    cursorStale_ = false;
+    if (!tagLand(t, -1)) {
+      setEof();
+      bof_ = true;
+    }
+    return 0;
+  });
 }
 
 // Puts cursor_ back on the current row after it changed (its key may have moved).
@@ -117,41 +164,42 @@ void DbfTable::syncCursor(IndexedTag& t) {
 
 void DbfTable::tagSkip(int64_t n) {
   dropReadAhead();
-  countFromFile();
-  ReadGuard g(*index_);
-  IndexedTag& t = activeTag();
-  CdxTag& tag = *t.tag;
-  int dir = n > 0 ? 1 : -1;
-  for (int64_t i = 0; i < (n > 0 ? n : -n); ++i) {
-    if (dir > 0 && eof_) return;
-    if (dir < 0 && eof_) {
-      cursor_ = tag.def().descending ? tag.first() : tag.last();
-      if (!tagLand(tag, -1)) {
-        setEof();
+  readIndexed([&] {
+    IndexedTag& t = activeTag();
+    CdxTag& tag = *t.tag;
+    int dir = n > 0 ? 1 : -1;
+    for (int64_t i = 0; i < (n > 0 ? n : -n); ++i) {
+      if (dir > 0 && eof_) return 0;
+      if (dir < 0 && eof_) {
+        cursor_ = tag.def().descending ? tag.first() : tag.last();
+        if (!tagLand(t, -1)) {
+          setEof();
+          bof_ = true;
+          return 0;
+        }
+        continue;
+      }
+      syncCursor(t);
+      // A cursor standing just after the row (the row is not in the tag as it
+      // is) already points at the next entry in stored order.
+      bool past = cursor_.valid && cursor_.index < 0;
+      if (past) cursor_.index = -1 - cursor_.index;
+      bool storedNext = (dir > 0) != tag.def().descending;
+      if (!(past && storedNext)) tagStep(tag, dir);
+      if (!tagLand(t, dir)) {
+        if (dir > 0) {
+          setEof();
+          return 0;
+        }
+        // Before the first row: BOF, on the first visible row.
+        cursor_ = tag.def().descending ? tag.last() : tag.first();
+        if (!tagLand(t, +1)) setEof();
         bof_ = true;
-        return;
+        return 0;
       }
-      continue;
     }
-    syncCursor(t);
-    // A cursor standing just after the row (the row is not in the tag as it
-    // is) already points at the next entry in stored order.
-    bool past = cursor_.valid && cursor_.index < 0;
-    if (past) cursor_.index = -1 - cursor_.index;
-    bool storedNext = (dir > 0) != tag.def().descending;
-    if (!(past && storedNext)) tagStep(tag, dir);
-    if (!tagLand(tag, dir)) {
-      if (dir > 0) {
-        setEof();
-        return;
-      }
-      // Before the first row: BOF, on the first visible row.
-      cursor_ = tag.def().descending ? tag.last() : tag.first();
-      if (!tagLand(tag, +1)) setEof();
-      bof_ = true;
-      return;
-    }
-  }
+    return 0;
+  });
 }
 
 std::vector<TagInfo> DbfTable::tags() const { return index_ ? index_->info() : std::vector<TagInfo>{}; }
@@ -176,28 +224,27 @@ std::string DbfTable::order() const { return order_; }
 bool DbfTable::seek(const Value& key, SeekMode mode) {
   if (order_.empty()) throw Error(kIndexMismatch, "table " + name_ + " has no index order set for a seek");
   dropReadAhead();
-  countFromFile();
-  ReadGuard g(*index_);
-  IndexedTag& t = activeTag();
-  CdxTag& tag = *t.tag;
-  std::string k = index_->seekKey(t, key, mode == SeekMode::Exact);
-  cursor_ = tag.def().descending ? tag.lastAtMost(k) : tag.lowerBound(k);
-  cursorStale_ = false;
-  auto matches = [&] { return cursor_.valid && cursor_.key.compare(0, k.size(), k) == 0; };
-  if (mode != SeekMode::Soft) {
-    while (matches()) {
-      const uint8_t* p = fetch(cursor_.recno, 0);
-      if (p && land(cursor_.recno, p)) return true;
-      tagStep(tag, +1);
+  return readIndexed([&] {
+    IndexedTag& t = activeTag();
+    CdxTag& tag = *t.tag;
+    std::string k = index_->seekKey(t, key, mode == SeekMode::Exact);
+    cursor_ = tag.def().descending ? tag.lastAtMost(k) : tag.lowerBound(k);
+    cursorStale_ = false;
+    auto matches = [&] { return cursor_.valid && cursor_.key.compare(0, k.size(), k) == 0; };
+    if (mode != SeekMode::Soft) {
+      while (matches()) {
+        if (tagVisible(t, fetch(cursor_.recno, 0))) return true;
+        tagStep(tag, +1);
+      }
+      setEof();
+      return false;
     }
-    setEof();
-    return false;
-  }
-  if (!tagLand(tag, +1)) {
-    setEof();
-    return false;
-  }
-  return matches();
+    if (!tagLand(t, +1)) {
+      setEof();
+      return false;
+    }
+    return matches();
+  });
 }
 
 Value DbfTable::currentKey() const {

@@ -1,0 +1,122 @@
+// The structural index over a 1,000,000-row table: seek by an 11-character
+// tag, append with two tags, reindex, and ordered scans of a tag (the tag's
+// own cursor, and the table moving row by row in tag order).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include "xbase/dbf_table.h"
+#include "xbase/table.h"
+
+using namespace xbase;
+
+namespace {
+
+constexpr uint32_t kRows = 1000000;
+
+std::filesystem::path benchDir() {
+  static const std::filesystem::path& dir = *new std::filesystem::path([] {
+    auto d = std::filesystem::temp_directory_path() / ("xbase-index-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+  }());
+  return dir;
+}
+
+struct Cleanup {
+  ~Cleanup() {
+    std::error_code ec;
+    std::filesystem::remove_all(benchDir(), ec);
+  }
+} cleanup;
+
+std::vector<FieldSpec> columns() { return {{"CODE", 'C', 11}, {"AMOUNT", 'N', 12, 2}, {"NAME", 'C', 30}}; }
+
+std::string code(uint32_t i) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "K%010u", (i * 2654435761u) % 4000000000u);  // scattered, 11 characters
+  return buf;
+}
+
+// The million-row table with tags CODE and AMOUNT, made once per run.
+const std::filesystem::path& bigTable() {
+  static std::filesystem::path path = [] {
+    auto p = benchDir() / "big.dbf";
+    auto t = Table::create(p, columns());
+    for (uint32_t i = 0; i < kRows; ++i)
+      t->append({{"CODE", code(i)}, {"AMOUNT", (i % 10000) * 0.25}, {"NAME", "Nombre " + std::to_string(i % 977)}});
+    t->addTag({"CODE", "CODE", "", false, false, false});
+    t->addTag({"AMOUNT", "AMOUNT", "", false, false, false});
+    return p;
+  }();
+  return path;
+}
+
+void BM_SeekElevenCharacterTag(benchmark::State& state) {
+  auto t = Table::open(bigTable());
+  t->setOrder("CODE");
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<uint32_t> pick(0, kRows - 1);
+  for (int i = 0; i < 200000; ++i) t->seek(Value(code(pick(rng))));  // warm
+  std::vector<std::string> keys;
+  for (int i = 0; i < 4096; ++i) keys.push_back(code(pick(rng)));
+  size_t k = 0, found = 0;
+  for (auto _ : state) found += t->seek(Value(keys[k++ & 4095]));
+  if (int64_t(found) != int64_t(state.iterations())) state.SkipWithError("a key was not found");
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_SeekElevenCharacterTag)->Unit(benchmark::kMicrosecond);
+
+void BM_AppendWithTwoTags(benchmark::State& state) {
+  CreateOptions opt;
+  opt.tags = {{"CODE", "CODE", "", false, false, false}, {"AMOUNT", "AMOUNT", "", false, false, false}};
+  auto t = Table::create(benchDir() / "append.dbf", columns(), opt);
+  uint32_t i = 0;
+  for (auto _ : state) {
+    t->append({{"CODE", code(i)}, {"AMOUNT", (i % 10000) * 0.25}, {"NAME", "Añadido"}});
+    ++i;
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_AppendWithTwoTags);
+
+void BM_Reindex(benchmark::State& state) {
+  auto t = Table::open(bigTable());
+  for (auto _ : state) t->reindex();
+  state.SetItemsProcessed(int64_t(state.iterations()) * kRows * 2);  // keys of both tags
+}
+BENCHMARK(BM_Reindex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The tag's own cursor over every key, as a scan in tag order reads the index.
+void BM_OrderedTagScan(benchmark::State& state) {
+  auto t = Table::open(bigTable());
+  TableIndex& index = *static_cast<DbfTable&>(*t).index();
+  CdxTag& tag = *index.find("CODE")->tag;
+  uint64_t n = 0;
+  for (auto _ : state) {
+    index.beginRead();
+    uint32_t sum = 0;
+    for (auto c = tag.first(); c.valid; tag.next(c)) sum += c.recno, ++n;
+    index.endRead();
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(int64_t(n));
+}
+BENCHMARK(BM_OrderedTagScan)->Unit(benchmark::kMillisecond);
+
+// The table moving row by row in tag order, reading each row from the file.
+void BM_TableSkipInTagOrder(benchmark::State& state) {
+  auto t = Table::open(bigTable());
+  t->setOrder("CODE");
+  uint64_t n = 0;
+  for (auto _ : state) {
+    for (t->goTop(); !t->eof(); t->skip()) ++n;
+  }
+  state.SetItemsProcessed(int64_t(n));
+}
+BENCHMARK(BM_TableSkipInTagOrder)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
