@@ -9,12 +9,14 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "forms/application.h"
 #include "forms/controls.h"
 #include "forms/fields.h"
 #include "forms/grid.h"
 #include "forms/render.h"
 #include "forms/scripted.h"
 #include "shell/dialogs_support.h"
+#include "xbase/error.h"
 #include "xbase/workspace.h"
 
 using dialogtest::Row;
@@ -95,12 +97,12 @@ struct Controls {
     dialogtest::settle();
   }
   // Types into the search box and leaves it with Tab, which runs the search.
-  void search(const QString& text) {
+  void search(const QString& text, Qt::Key leaveBy = Qt::Key_Tab) {
     box->setFocus(Qt::MouseFocusReason);
     dialogtest::settle();
     box->selectAll();
     type(box, text);
-    QTest::keyClick(box, Qt::Key_Tab);
+    QTest::keyClick(box, leaveBy);
     dialogtest::settle();
   }
   QStringList column(const std::string& field) const {
@@ -172,11 +174,35 @@ TEST(Lookups, AOneRowPatternStillShowsTheGridAndEnterOrSeleccionarChooses) {
   });
   runner.expect("seekcli", [](QDialog& d) {
     Controls k(d);
-    k.search("FERR");
+    k.search("FERR", Qt::Key_Return);  // Enter leaves the box as Tab does
+    EXPECT_EQ(k.grid->model()->rowCount(), 1);
     k.select->click();
   });
   EXPECT_EQ(shell::seekcli(st.tables), 205);
   EXPECT_EQ(shell::seekcli(st.tables), 205);
+}
+
+TEST(Lookups, LeavingTheBoxForCancelarClosesWithoutASearch) {
+  Station st;
+  forms::ScriptedRunner runner;
+  forms::ScriptedPrompter prompter;  // no message expected
+  runner.expect("seekcli", [](QDialog& d) {
+    Controls k(d);
+    d.activateWindow();
+    dialogtest::settle();
+    type(k.box, "ZZZ");
+    QTest::mouseClick(k.cancel, Qt::LeftButton);
+    dialogtest::settle();
+  });
+  runner.expect("seekcli", [](QDialog& d) {
+    Controls k(d);
+    type(k.box, "ZZZ");
+    QTest::keyClick(k.box, Qt::Key_C, Qt::AltModifier);
+    dialogtest::settle();
+  });
+  EXPECT_EQ(shell::seekcli(st.tables), 0);
+  EXPECT_EQ(shell::seekcli(st.tables), 0);
+  EXPECT_TRUE(runner.done());
 }
 
 TEST(Lookups, CancelarHandsBackTheEmptyValueWhateverRowIsCurrent) {
@@ -303,6 +329,31 @@ TEST(Lookups, TheSupplierWorkTableGoesToTheTempFolder) {
   EXPECT_EQ(shell::seekpro(st.tables, st.temp), 7);
   EXPECT_EQ(dialogtest::tablesIn(st.temp), std::vector<std::string>{name});
   EXPECT_EQ(st.tables.find("PROVEED")->order(), "PROVE1") << "opened with its index set";
+}
+
+TEST(Lookups, AWorkTableThatCannotBeWrittenGoesToTheErrorHandler) {
+  Station st;
+  std::vector<std::string> errors;
+  forms::Application::setErrorHandler([&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const xbase::Error& x) {
+      errors.push_back(x.what());
+    } catch (...) {
+      errors.push_back("?");
+    }
+  });
+  forms::ScriptedRunner runner;
+  runner.expect("seekpro", [&](QDialog& d) {
+    Controls k(d);
+    k.search("CEM");
+    EXPECT_EQ(d.focusWidget(), k.box);
+    k.cancel->click();
+  });
+  EXPECT_EQ(shell::seekpro(st.tables, st.dir / "nohay"), 0);
+  forms::Application::setErrorHandler(nullptr);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("nohay"), std::string::npos) << errors[0];
 }
 
 TEST(Lookups, TheMessagesOfTheProductSearch) {
