@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QTimer>
 
 #include "forms/notice.h"
@@ -88,6 +90,7 @@ TEST(Netok, WaitsWithTheNoticeUpUntilTheOtherStationLetsGo) {
   // While netok waits, timers still run and the notice is up: the other
   // station is told to let go only once the notice has been seen.
   int ticks = 0;
+  bool shot = false;
   QStringList seen;
   QTimer poll;
   poll.setInterval(5);
@@ -95,7 +98,11 @@ TEST(Netok, WaitsWithTheNoticeUpUntilTheOtherStationLetsGo) {
     ++ticks;
     if (other.released()) return;
     seen = forms::Notice::showing();
-    if (seen.contains(shell::kLockingNotice)) other.release();
+    if (!seen.contains(shell::kLockingNotice)) return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* l = qobject_cast<QLabel*>(w); l && l->isVisible() && l->text() == shell::kLockingNotice)
+        shot = l->grab().save(QString::fromStdString((dialogtest::shotsFolder() / "netok.png").string()));
+    other.release();
   });
   poll.start();
   EXPECT_TRUE(shell::netok(*f.table));
@@ -106,6 +113,7 @@ TEST(Netok, WaitsWithTheNoticeUpUntilTheOtherStationLetsGo) {
   EXPECT_EQ(notices.texts(), QStringList{"Bloqueando Registro..."}) << "shown once while it waits";
   EXPECT_TRUE(forms::Notice::showing().isEmpty()) << "taken down once locked";
   EXPECT_GT(ticks, 0);
+  EXPECT_TRUE(shot) << "the notice was up on the screen";
 }
 
 TEST(Netok, WithARetryFlagAsksBeforeEachNewAttempt) {
