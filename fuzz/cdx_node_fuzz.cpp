@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the CDX page reader and to a whole index file:
-// every outcome must be a decoded page or an Error, never a crash.
+// every outcome must be a decoded page or an Error, never a crash. Input: a
+// key length byte, a fill byte (odd: blank), then the page or file bytes.
 #include <unistd.h>
 
 #include <cstdint>

@@ -204,7 +204,6 @@ class CdxFile {
   std::unique_ptr<CdxTag> directory_;
   std::vector<std::unique_ptr<CdxTag>> tags_;
   bool tagsLoaded_ = false;
-  bool headerDirty_ = false;
   bool optimistic_ = false;
 };
 

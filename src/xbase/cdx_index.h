@@ -94,7 +94,6 @@ class TableIndex {
   const MemoFile* memo_;
   std::string alias_;
   std::vector<IndexedTag> tags_;
-  uint64_t syncedGeneration_ = 0;
   int readDepth_ = 0;
   bool writing_ = false;
   bool optimistic_ = false;

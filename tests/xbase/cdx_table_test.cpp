@@ -261,7 +261,7 @@ TEST(CdxTable, ConcurrentWritersLeaveEveryTagConsistent) {
     auto t = Table::create(dir / "c.dbf", {{"NAME", 'C', 12}, {"NUM", 'N', 8, 0}}, opt);
     for (int i = 0; i < 50; ++i) t->append({{"NAME", Value("seed" + std::to_string(i))}, {"NUM", Value(i)}});
   }
-  const int kProcs = 4, kOps = 120;
+  const int kProcs = 4, kOps = 300;
   std::vector<pid_t> kids;
   for (int p = 0; p < kProcs; ++p) {
     pid_t pid = fork();
@@ -293,6 +293,34 @@ TEST(CdxTable, ConcurrentWritersLeaveEveryTagConsistent) {
     }
     kids.push_back(pid);
   }
+  // A reader meanwhile: whatever it finds by key holds that key.
+  pid_t reader = fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    int rc = 0;
+    try {
+      auto t = Table::open(dir / "c.dbf");
+      std::mt19937 rng(5);
+      for (int i = 0; i < 1500; ++i) {
+        t->setOrder(i % 2 ? "NAME" : "MIX");
+        std::string prefix = i % 2 ? "r" + std::to_string(rng() % 100) : std::string();
+        if (i % 2 == 0) {
+          t->goTop();
+          for (int k = 0; k < 20 && !t->eof(); ++k) {
+            if (!(t->get("NUM").num() > 10)) throw std::runtime_error("MIX holds a row outside its FOR clause");
+            t->skip(1);
+          }
+        } else if (t->seek(Value(prefix)) && t->get("NAME").str().compare(0, prefix.size(), prefix) != 0) {
+          throw std::runtime_error("seek of " + prefix + " landed on " + t->get("NAME").str());
+        }
+      }
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "reader: %s\n", e.what());
+      rc = 1;
+    }
+    _exit(rc);
+  }
+  kids.push_back(reader);
   for (pid_t k : kids) {
     int status = 0;
     waitpid(k, &status, 0);
