@@ -37,6 +37,7 @@ enum PlanBits : int {
   kUpper = 4,
   kLike = 8,
   kTag = 16,  // a tag scan; the field is idxNum >> 8
+  kRecno = 32,  // one row by its record number
 };
 
 struct XTab : sqlite3_vtab {
@@ -53,6 +54,7 @@ struct XTab : sqlite3_vtab {
 struct XCur : sqlite3_vtab_cursor {
   std::unique_ptr<xbase::Table> t;
   bool tagScan = false;
+  bool single = false;  // one row by record number
   int field = -1;
   bool eof = true;
   // Where a tag scan stops; SQLite checks the rest.
@@ -276,6 +278,20 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
     }
   }
 
+  // A record number given: one row, whatever else is asked.
+  for (int i = 0; i < info->nConstraint; ++i) {
+    const auto& c = info->aConstraint[i];
+    if (c.usable && (c.iColumn == nf || c.iColumn == -1) && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
+      info->aConstraintUsage[i].argvIndex = 1;
+      info->aConstraintUsage[i].omit = 1;
+      info->idxNum = kRecno;
+      info->idxFlags |= SQLITE_INDEX_SCAN_UNIQUE;
+      info->estimatedRows = 1;
+      info->estimatedCost = 1;
+      return SQLITE_OK;
+    }
+  }
+
   // The one field whose tag order would satisfy ORDER BY / GROUP BY.
   int orderField = -1;
   if (info->nOrderBy == 1 && !info->aOrderBy[0].desc) {
@@ -324,6 +340,10 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
     if ((bestPlan & kEq) && tab->tagUnique[size_t(bestField)]) info->idxFlags |= SQLITE_INDEX_SCAN_UNIQUE;
     info->orderByConsumed = bestField == orderField;
   }
+  // A natural scan runs in record order.
+  if (!(bestPlan & kTag) && info->nOrderBy == 1 && !info->aOrderBy[0].desc &&
+      (info->aOrderBy[0].iColumn == nf || info->aOrderBy[0].iColumn == -1))
+    info->orderByConsumed = 1;
   info->idxNum = bestPlan | (std::max(bestField, 0) << 8);
   info->estimatedRows = sqlite3_int64(std::max(bestRows, 1.0));
   info->estimatedCost = bestCost;
@@ -381,6 +401,15 @@ int filter(sqlite3_vtab_cursor* c, int idxNum, const char*, int argc, sqlite3_va
     cur->eof = false;
     cur->stop = 0;
     cur->tagScan = (idxNum & kTag) != 0;
+    cur->single = (idxNum & kRecno) != 0;
+    if (cur->single) {
+      sqlite3_value* v = argc > 0 ? argv[0] : nullptr;
+      int type = v ? sqlite3_value_numeric_type(v) : SQLITE_NULL;
+      double d = type == SQLITE_INTEGER || type == SQLITE_FLOAT ? sqlite3_value_double(v) : 0;
+      // Only a whole number in range names a row; deleted rows stay hidden.
+      cur->eof = !(d >= 1 && d <= 4294967295.0 && d == std::floor(d) && t.go(uint32_t(d)) && !t.deleted());
+      return SQLITE_OK;
+    }
     // goTop() re-reads the record count, so rows appended meanwhile by another
     // station are seen; skip() then reads ahead in natural order.
     if (!cur->tagScan) {
@@ -462,6 +491,10 @@ int filter(sqlite3_vtab_cursor* c, int idxNum, const char*, int argc, sqlite3_va
 int next(sqlite3_vtab_cursor* c) {
   XCur* cur = curOf(c);
   try {
+    if (cur->single) {
+      cur->eof = true;
+      return SQLITE_OK;
+    }
     cur->t->skip(1);
     if (cur->tagScan)
       checkStop(cur);

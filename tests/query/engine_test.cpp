@@ -348,3 +348,28 @@ TEST_F(EngineTest, CursorsAreReadByLaterQueries) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EngineTest, RecordNumbersGiveTheStoredOrder) {
+  auto c = engine.query("SELECT _recno, factura FROM pedidos ORDER BY _recno");
+  EXPECT_EQ(column(c, "_recno"), (Strings{"1", "2", "3", "4", "5"}));
+  auto plan = engine.query("EXPLAIN QUERY PLAN SELECT factura FROM pedidos ORDER BY _recno");
+  for (size_t r = 0; r < plan.rowCount(); ++r)
+    EXPECT_EQ(plan.value(r, "detail").str().find("TEMP B-TREE"), std::string::npos);
+  // The last row of each group in stored order, as a report that wants it asks for it.
+  auto last = engine.query(
+      "SELECT g.codigo, d.factura, g.n FROM (SELECT codigo, max(_recno) AS r, count(*) AS n FROM dpedidos "
+      "GROUP BY codigo) g JOIN dpedidos d ON d._recno = g.r ORDER BY g.codigo");
+  EXPECT_EQ(column(last, "factura"), (Strings{"00000002", "00000003", "00000002", "O0000004"}));
+  EXPECT_EQ(column(last, "n"), (Strings{"2", "3", "1", "1"}));
+  struct Case { const char* recno; Strings facturas; };
+  const Case cases[] = {{"2", {"00000002"}}, {"2.5", {}}, {"0", {}}, {"99", {}}, {"x", {}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.recno);
+    EXPECT_EQ(column(engine.query("SELECT factura FROM pedidos WHERE _recno = ?1", {Value(k.recno)}), "factura"),
+              k.facturas);
+  }
+}
+
+}  // namespace
