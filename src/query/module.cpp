@@ -25,6 +25,8 @@
 
 #include "query/module.h"
 #include "query/sql_value.h"
+#include "xbase/cdx_index.h"
+#include "xbase/dbf_table.h"
 #include "xbase/error.h"
 #include "xbase/table.h"
 
@@ -51,6 +53,34 @@ struct XTab : sqlite3_vtab {
   std::vector<std::unique_ptr<xbase::Table>> pool;
 };
 
+// One shared index lock over a run of tag moves instead of one per move (each
+// costs a lock, an unlock and a check of the change counter). A run is an
+// xFilter and the moves after it; the lock is let go at the end of the run,
+// and every kMovesPerHold moves so a writer at another station never waits
+// more than a moment (writers retry for seconds).
+class IndexHold {
+ public:
+  ~IndexHold() { end(); }
+  void begin(xbase::Table& t) {
+    end();
+    if (auto* d = dynamic_cast<xbase::DbfTable*>(&t)) index_ = d->index();
+    if (index_) index_->beginRead();
+  }
+  void end() {
+    if (index_) index_->endRead();
+    index_ = nullptr;
+    moves_ = 0;
+  }
+  void moved(xbase::Table& t) {
+    if (index_ && ++moves_ >= kMovesPerHold) begin(t);
+  }
+
+ private:
+  static constexpr int kMovesPerHold = 512;
+  xbase::TableIndex* index_ = nullptr;
+  int moves_ = 0;
+};
+
 struct XCur : sqlite3_vtab_cursor {
   std::unique_ptr<xbase::Table> t;
   bool tagScan = false;
@@ -61,6 +91,7 @@ struct XCur : sqlite3_vtab_cursor {
   int stop = 0;  // kEq, kUpper, kLike or 0
   xbase::Value bound;
   std::string prefix;
+  IndexHold hold;
 };
 
 XTab* tabOf(sqlite3_vtab* v) { return static_cast<XTab*>(v); }
@@ -365,6 +396,7 @@ int open(sqlite3_vtab* vt, sqlite3_vtab_cursor** out) {
 int close(sqlite3_vtab_cursor* c) {
   XCur* cur = curOf(c);
   XTab* tab = tabOf(c->pVtab);
+  cur->hold.end();
   if (cur->t) {
     try {
       cur->t->setOrder("");
@@ -380,8 +412,10 @@ int close(sqlite3_vtab_cursor* c) {
 void checkStop(XCur* cur) {
   if (cur->t->eof()) {
     cur->eof = true;
+    cur->hold.end();
     return;
   }
+  cur->hold.moved(*cur->t);
   if (!cur->stop) return;
   xbase::Value v = cur->t->get(cur->field);
   if (cur->stop == kLike) {
@@ -391,6 +425,7 @@ void checkStop(XCur* cur) {
     int c = compareKey(v, cur->bound);
     cur->eof = cur->stop == kEq ? c != 0 : c > 0;
   }
+  if (cur->eof) cur->hold.end();
 }
 
 int filter(sqlite3_vtab_cursor* c, int idxNum, const char*, int argc, sqlite3_value** argv) {
@@ -420,6 +455,7 @@ int filter(sqlite3_vtab_cursor* c, int idxNum, const char*, int argc, sqlite3_va
     }
 
     t.recordCount();  // see rows appended meanwhile by another station
+    cur->hold.begin(t);
     cur->field = idxNum >> 8;
     const xbase::Field& f = tab->fields[size_t(cur->field)];
     const std::string& tag = tab->tagOf[size_t(cur->field)];
@@ -433,6 +469,7 @@ int filter(sqlite3_vtab_cursor* c, int idxNum, const char*, int argc, sqlite3_va
     for (sqlite3_value* v : {first, lower, upperV})
       if (v && sqlite3_value_type(v) == SQLITE_NULL) {  // nothing compares true with NULL
         cur->eof = true;
+        cur->hold.end();
         return SQLITE_OK;
       }
 
@@ -441,6 +478,7 @@ int filter(sqlite3_vtab_cursor* c, int idxNum, const char*, int argc, sqlite3_va
       auto key = keyFor(f, first);
       if (key && f.type == 'C' && codePoints(trimRight(key->str())) > size_t(f.length)) {
         cur->eof = true;  // longer than the field: no row holds it
+        cur->hold.end();
         return SQLITE_OK;
       }
       if (key) {
@@ -482,6 +520,7 @@ int filter(sqlite3_vtab_cursor* c, int idxNum, const char*, int argc, sqlite3_va
       t.goTop();
     }
     if (!cur->eof) checkStop(cur);
+    if (cur->eof) cur->hold.end();
     return SQLITE_OK;
   } catch (...) {
     return fail(c->pVtab, tab->impl);

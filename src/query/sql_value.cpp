@@ -25,9 +25,10 @@ bool wholeNumber(double d) { return std::floor(d) == d && std::fabs(d) < 9.0e15;
 std::string isoDate(xbase::Date d) {
   int y, m, day;
   d.ymd(y, m, day);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, day);
-  return buf;
+  // By hand: this runs for every date of every row a query reads.
+  char buf[10] = {char('0' + y / 1000 % 10), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10),
+                  '-', char('0' + m / 10), char('0' + m % 10), '-', char('0' + day / 10), char('0' + day % 10)};
+  return std::string(buf, sizeof buf);
 }
 
 std::string isoDateTime(xbase::DateTime t) {
