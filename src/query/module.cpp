@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "query/module.h"
@@ -40,7 +41,16 @@ enum PlanBits : int {
   kLike = 8,
   kTag = 16,  // a tag scan; the field is idxNum >> 8
   kRecno = 32,  // one row by its record number
+  kHash = 64,   // "=" answered from a hash of the field built by one natural scan
 };
+
+// Costs in units of one row of a natural scan, which reads ahead in bulk; a
+// move in tag order reads one row and one key at a time and costs far more.
+constexpr double kSeekCost = 50;
+constexpr double kTagRowCost = 10;
+// A hash keeps the columns a query uses when they fit in this many values;
+// beyond, it keeps record numbers and rereads the rows.
+constexpr double kHashValues = 4e6;
 
 struct XTab : sqlite3_vtab {
   Engine::Impl* impl = nullptr;
@@ -81,6 +91,28 @@ class IndexHold {
   int moves_ = 0;
 };
 
+// "=" on one field, probed again and again as the inner side of a join. The
+// first probes use the field's tag (or, without one, a scan); once probes
+// become many, one natural scan builds a hash of the field's values with the
+// rows (the columns the query uses) or their record numbers. The hash is the
+// table as it stood at that scan, for the rest of the statement.
+struct Probe {
+  int field = -1;
+  uint64_t used = 0;  // columns the statement reads (SQLite's colUsed)
+  int probes = 0;
+  bool built = false, materialized = false;
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, std::vector<uint32_t>, Hash, std::equal_to<>> keys;  // to rows or record numbers
+  std::string lastKey;  // the lines of one order come one after another: probe once
+  std::vector<uint32_t> recnos;
+  std::vector<std::vector<xbase::Value>> rows;
+  const std::vector<uint32_t>* hits = nullptr;
+  size_t at = 0;
+};
+
 struct XCur : sqlite3_vtab_cursor {
   std::unique_ptr<xbase::Table> t;
   bool tagScan = false;
@@ -92,6 +124,9 @@ struct XCur : sqlite3_vtab_cursor {
   xbase::Value bound;
   std::string prefix;
   IndexHold hold;
+  bool hashed = false;  // the current run is answered from the probe's hash
+  bool scanEq = false;  // the current run is a natural scan for one value
+  Probe probe;
 };
 
 XTab* tabOf(sqlite3_vtab* v) { return static_cast<XTab*>(v); }
@@ -149,8 +184,9 @@ std::string declType(const xbase::Field& f) {
     case 'I': return "INTEGER";
     case 'Y': return "CURRENCY(8,4)";
     case 'B': return sized("DOUBLE");
-    case 'D': return "DATE";
-    case 'T': return "DATETIME";
+    // Text affinity: the ISO text is compared as text, never tried as a number.
+    case 'D': return "DATE TEXT";
+    case 'T': return "DATETIME TEXT";
     case 'L': return "LOGICAL";
     default: return "TEXT";
   }
@@ -225,6 +261,41 @@ int compareKey(const xbase::Value& field, const xbase::Value& key) {
   }
 }
 
+// The value as a key of a probe's hash; nullopt for NULL and empty dates,
+// which SQL never finds equal to anything.
+std::optional<std::string> hashKey(const xbase::Value& v) {
+  std::string k;
+  auto raw = [&](char type, const auto& x) {
+    k.push_back(type);
+    k.append(reinterpret_cast<const char*>(&x), sizeof x);
+  };
+  switch (v.type()) {
+    case xbase::Type::Character:
+      k = "C";
+      k += trimRight(v.str());
+      return k;
+    case xbase::Type::Numeric: {
+      double d = v.num() == 0 ? 0.0 : v.num();
+      raw('N', d);
+      return k;
+    }
+    case xbase::Type::Date:
+      if (v.date().empty()) return std::nullopt;
+      raw('D', v.date().jd);
+      return k;
+    case xbase::Type::DateTime:
+      if (v.dateTime().empty()) return std::nullopt;
+      raw('T', v.dateTime().jd);
+      raw('t', v.dateTime().ms);
+      return k;
+    default: return std::nullopt;
+  }
+}
+
+bool hashable(const xbase::Field& f) { return f.type == 'C' || numericField(f.type); }
+
+bool usesColumn(uint64_t used, int i) { return (used >> std::min(i, 63)) & 1; }
+
 std::unique_ptr<xbase::Table> takeTable(XTab* tab) {
   if (!tab->pool.empty()) {
     auto t = std::move(tab->pool.back());
@@ -283,7 +354,8 @@ int disconnect(sqlite3_vtab* vt) {
   return SQLITE_OK;
 }
 
-double sortCost(double rows) { return rows * std::log2(std::max(rows, 2.0)) * 0.5; }
+// SQLite sorts a million rows in about the time a natural scan reads them.
+double sortCost(double rows) { return rows * std::log2(std::max(rows, 2.0)) * 0.07; }
 
 int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
   XTab* tab = tabOf(vt);
@@ -294,7 +366,9 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
   std::vector<Use> uses(static_cast<size_t>(nf));
   for (int i = 0; i < info->nConstraint; ++i) {
     const auto& c = info->aConstraint[i];
-    if (!c.usable || c.iColumn < 0 || c.iColumn >= nf || tab->tagOf[size_t(c.iColumn)].empty()) continue;
+    if (!c.usable || c.iColumn < 0 || c.iColumn >= nf) continue;
+    bool tagged = !tab->tagOf[size_t(c.iColumn)].empty();
+    if (!tagged && !(c.op == SQLITE_INDEX_CONSTRAINT_EQ && hashable(tab->fields[size_t(c.iColumn)]))) continue;
     Use& u = uses[size_t(c.iColumn)];
     switch (c.op) {
       case SQLITE_INDEX_CONSTRAINT_EQ: u.eq = i; break;
@@ -344,21 +418,26 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
       bestPlan = plan, bestField = field, bestRows = rows, bestCost = cost, bestTotal = total;
     }
   };
-  const double seek = std::log2(n) + 1;
+  int usedColumns = 0;
+  for (int i = 0; i <= std::min(nf, 63); ++i) usedColumns += usesColumn(info->colUsed, i);
+  const bool fits = n * std::max(usedColumns, 1) <= kHashValues;
   for (int f = 0; f < nf; ++f) {
     const Use& u = uses[size_t(f)];
+    bool tagged = !tab->tagOf[size_t(f)].empty();
     if (u.eq >= 0) {
       double rows = tab->tagUnique[size_t(f)] ? 1 : std::min(n, 10.0);
-      consider(kTag | kEq, f, rows, seek + rows * 2);
+      if (tagged) consider(kTag | kEq, f, rows, kSeekCost + rows * kTagRowCost);
+      if (fits || !tagged) consider(kHash | kEq, f, rows, 2 + rows * (fits ? 1 : kTagRowCost));
     } else if (u.lower >= 0 || u.upper >= 0) {
       double rows = n / (u.lower >= 0 && u.upper >= 0 ? 16 : 4);
-      consider(kTag | (u.lower >= 0 ? kLower : 0) | (u.upper >= 0 ? kUpper : 0), f, rows, seek + rows * 2);
+      consider(kTag | (u.lower >= 0 ? kLower : 0) | (u.upper >= 0 ? kUpper : 0), f, rows,
+               kSeekCost + rows * kTagRowCost);
     } else if (u.like >= 0) {
       double rows = n / 16;
-      consider(kTag | kLike, f, rows, seek + rows * 2);
+      consider(kTag | kLike, f, rows, kSeekCost + rows * kTagRowCost);
     }
   }
-  if (orderField >= 0) consider(kTag, orderField, n, n * 2);
+  if (orderField >= 0) consider(kTag, orderField, n, n * kTagRowCost);
 
   if (bestPlan & kTag) {
     const Use& u = uses[size_t(bestField)];
@@ -371,8 +450,13 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
     if ((bestPlan & kEq) && tab->tagUnique[size_t(bestField)]) info->idxFlags |= SQLITE_INDEX_SCAN_UNIQUE;
     info->orderByConsumed = bestField == orderField;
   }
+  if (bestPlan & kHash) {
+    info->aConstraintUsage[uses[size_t(bestField)].eq].argvIndex = 1;
+    info->idxStr = sqlite3_mprintf("%llx", static_cast<unsigned long long>(info->colUsed));
+    info->needToFreeIdxStr = 1;
+  }
   // A natural scan runs in record order.
-  if (!(bestPlan & kTag) && info->nOrderBy == 1 && !info->aOrderBy[0].desc &&
+  if (bestPlan == 0 && info->nOrderBy == 1 && !info->aOrderBy[0].desc &&
       (info->aOrderBy[0].iColumn == nf || info->aOrderBy[0].iColumn == -1))
     info->orderByConsumed = 1;
   info->idxNum = bestPlan | (std::max(bestField, 0) << 8);
@@ -428,13 +512,106 @@ void checkStop(XCur* cur) {
   if (cur->eof) cur->hold.end();
 }
 
-int filter(sqlite3_vtab_cursor* c, int idxNum, const char*, int argc, sqlite3_value** argv) {
+// Builds the probe's hash with one natural scan.
+void buildHash(XCur* cur, XTab* tab) {
+  xbase::Table& t = *cur->t;
+  Probe& p = cur->probe;
+  if (!t.order().empty()) t.setOrder("");
+  size_t used = 0;
+  for (size_t i = 0; i < tab->fields.size(); ++i) used += usesColumn(p.used, int(i));
+  // Memos stay in their file: a hash that needs them rereads the rows.
+  bool memos = false;
+  for (size_t i = 0; i < tab->fields.size(); ++i)
+    memos |= usesColumn(p.used, int(i)) && std::strchr("MGW", tab->fields[i].type) != nullptr;
+  p.materialized = !memos && double(t.recordCount()) * double(std::max<size_t>(used, 1)) <= kHashValues;
+  for (t.goTop(); !t.eof(); t.skip(1)) {
+    auto key = hashKey(t.get(p.field));
+    if (!key) continue;
+    if (p.materialized) {
+      std::vector<xbase::Value> row(tab->fields.size());
+      for (size_t i = 0; i < row.size(); ++i)
+        if (usesColumn(p.used, int(i))) row[i] = t.get(int(i));
+      p.keys[*key].push_back(uint32_t(p.rows.size()));
+      p.rows.push_back(std::move(row));
+      p.recnos.push_back(t.recno());
+    } else {
+      p.keys[*key].push_back(t.recno());
+    }
+  }
+  p.built = true;
+  p.lastKey.clear();
+}
+
+// Positions a hashed run on its current hit; false at the end.
+bool landHit(XCur* cur) {
+  Probe& p = cur->probe;
+  while (p.hits && p.at < p.hits->size()) {
+    if (p.materialized) return true;
+    uint32_t r = (*p.hits)[p.at];
+    if (cur->t->go(r) && !cur->t->deleted()) return true;
+    ++p.at;
+  }
+  return false;
+}
+
+// The next row of a natural scan for one value (SQLite checks the rest).
+void nextScanEq(XCur* cur) {
+  xbase::Table& t = *cur->t;
+  for (; !t.eof(); t.skip(1))
+    if (compareKey(t.get(cur->field), cur->bound) == 0) return;
+  cur->eof = true;
+}
+
+int filter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sqlite3_value** argv) {
   XCur* cur = curOf(c);
   XTab* tab = tabOf(c->pVtab);
   try {
     xbase::Table& t = *cur->t;
     cur->eof = false;
     cur->stop = 0;
+    cur->hashed = cur->scanEq = false;
+    if (idxNum & kHash) {
+      Probe& p = cur->probe;
+      int field = idxNum >> 8;
+      if (p.field != field) p = Probe{}, p.field = field;
+      p.used = idxStr ? std::strtoull(idxStr, nullptr, 16) : ~uint64_t(0);
+      const xbase::Field& f = tab->fields[size_t(field)];
+      cur->field = field;
+      auto key = argc > 0 && sqlite3_value_type(argv[0]) != SQLITE_NULL ? keyFor(f, argv[0]) : std::nullopt;
+      if (!key) {  // NULL, or a value no row of this field can equal
+        cur->eof = true;
+        return SQLITE_OK;
+      }
+      bool tagged = !tab->tagOf[size_t(field)].empty();
+      ++p.probes;
+      if (!p.built && (tagged ? p.probes > std::max(32.0, tab->rows / 256) : p.probes > 1)) buildHash(cur, tab);
+      if (p.built) {
+        cur->tagScan = false;
+        cur->hashed = true;
+        auto k = hashKey(*key);
+        if (!k) {
+          p.hits = nullptr;
+          p.lastKey.clear();
+        } else if (*k != p.lastKey || p.lastKey.empty()) {
+          auto it = p.keys.find(std::string_view(*k));
+          p.hits = it == p.keys.end() ? nullptr : &it->second;
+          p.lastKey = std::move(*k);
+        }
+        p.at = 0;
+        cur->eof = !landHit(cur);
+        return SQLITE_OK;
+      }
+      if (!tagged) {  // the first probe: one natural scan, no hash yet
+        cur->tagScan = false;
+        cur->scanEq = true;
+        cur->bound = *key;
+        if (!t.order().empty()) t.setOrder("");
+        t.goTop();
+        nextScanEq(cur);
+        return SQLITE_OK;
+      }
+      idxNum = kTag | kEq | (field << 8);  // an early probe: the tag's seek
+    }
     cur->tagScan = (idxNum & kTag) != 0;
     cur->single = (idxNum & kRecno) != 0;
     if (cur->single) {
@@ -534,7 +711,16 @@ int next(sqlite3_vtab_cursor* c) {
       cur->eof = true;
       return SQLITE_OK;
     }
+    if (cur->hashed) {
+      ++cur->probe.at;
+      cur->eof = !landHit(cur);
+      return SQLITE_OK;
+    }
     cur->t->skip(1);
+    if (cur->scanEq) {
+      nextScanEq(cur);
+      return SQLITE_OK;
+    }
     if (cur->tagScan)
       checkStop(cur);
     else
@@ -551,11 +737,16 @@ int column(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int i) {
   XCur* cur = curOf(c);
   XTab* tab = tabOf(c->pVtab);
   try {
+    const Probe& p = cur->probe;
+    bool fromHash = cur->hashed && p.materialized;
     if (i < 0 || size_t(i) >= tab->fields.size()) {
-      sqlite3_result_int64(ctx, cur->t->recno());
+      sqlite3_result_int64(ctx, fromHash ? p.recnos[(*p.hits)[p.at]] : cur->t->recno());
       return SQLITE_OK;
     }
-    resultField(ctx, tab->fields[size_t(i)], cur->t->get(i));
+    if (fromHash)
+      resultField(ctx, tab->fields[size_t(i)], p.rows[(*p.hits)[p.at]][size_t(i)]);
+    else
+      resultField(ctx, tab->fields[size_t(i)], cur->t->get(i));
     return SQLITE_OK;
   } catch (...) {
     fail(c->pVtab, tab->impl);
@@ -564,7 +755,9 @@ int column(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int i) {
 }
 
 int rowid(sqlite3_vtab_cursor* c, sqlite3_int64* out) {
-  *out = curOf(c)->t->recno();
+  const XCur* cur = curOf(c);
+  const Probe& p = cur->probe;
+  *out = cur->hashed && p.materialized ? p.recnos[(*p.hits)[p.at]] : cur->t->recno();
   return SQLITE_OK;
 }
 

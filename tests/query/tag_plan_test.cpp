@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "query/engine.h"
+#include "query/query_support.h"
+#include "xbase/workspace.h"
+
+namespace {
+
+using querytest::column;
+using querytest::makeTable;
+using querytest::ymd;
+using xbase::Value;
+
+// The scan SQLite chose for each table, and whether it still sorts.
+struct Plan {
+  std::vector<int> idxNums;  // one per virtual-table scan
+  bool sorts = false;
+};
+
+Plan planOf(query::Engine& engine, const std::string& sql, const query::Params& params) {
+  Plan plan;
+  auto c = engine.query("EXPLAIN QUERY PLAN " + sql, params);
+  for (size_t r = 0; r < c.rowCount(); ++r) {
+    std::string detail = c.value(r, "detail").toString();
+    if (detail.find("TEMP B-TREE") != std::string::npos) plan.sorts = true;
+    if (size_t p = detail.find("VIRTUAL TABLE INDEX "); p != std::string::npos)
+      plan.idxNums.push_back(std::stoi(detail.substr(p + 20)));
+  }
+  return plan;
+}
+
+// Plans as idxNum bits tell them: 't' a tag scan, 'h' a hash of one field, 'n' natural order.
+char kindOf(int idxNum) { return idxNum & 16 ? 't' : idxNum & 64 ? 'h' : 'n'; }
+
+class TagPlanTest : public ::testing::Test {
+ protected:
+  // Enough rows that a tag beats a natural scan for what it narrows down.
+  static constexpr int kRows = 3000;
+
+  void SetUp() override {
+    ws.setDefaultFolder(dir.path().string());
+    std::vector<querytest::Row> orders;
+    for (int i = 0; i < 120; ++i) orders.push_back({Value("F" + std::to_string(100 + i)), Value(i)});
+    makeTable(dir.path(), "PEDIDOS", {{"FACTURA", 'C', 8}, {"NUMCLI", 'N', 8}}, orders);
+    std::vector<querytest::Row> rows;
+    const char* names[] = {"abeto", "ABEDUL", "Pino", "ROBLE", "CEDRO", "ÁLAMO"};
+    for (int i = 1; i <= kRows; ++i)
+      rows.push_back({Value("F" + std::to_string(100 + i % 150)), Value(std::string(names[i % 6]) + std::to_string(i % 40)),
+                      Value(i % 11 == 0 ? xbase::Date{} : xbase::Date{ymd(2023, 11, 1).jd + i % 400}),
+                      Value((i % 9) * 1.5 - 3), Value(names[(i + 1) % 6]),
+                      Value(i % 10 == 0 ? "memo " + std::to_string(i) : "")});
+    makeTable(dir.path(), "LINEAS",
+              {{"FACTURA", 'C', 8}, {"CODIGO", 'C', 10}, {"FECHA", 'D', 8}, {"CANT", 'N', 10, 2}, {"NOMBRE", 'C', 20},
+               {"NOTAS", 'M', 4}},
+              rows,
+              {{"FACTURA", "FACTURA", ""}, {"CODIGO", "CODIGO", ""}, {"FECHA", "FECHA", ""}, {"CANT", "CANT", ""},
+               {"UNOM", "UPPER(NOMBRE)", ""}, {"NOMPOS", "NOMBRE", "CANT > 0"}});
+    auto t = xbase::Table::open(dir.path() / "LINEAS.dbf");
+    for (uint32_t r : {3u, 10u, 17u, 150u, 300u}) {
+      ASSERT_TRUE(t->go(r));
+      t->markDeleted();
+    }
+  }
+
+  // The same rows, in the same order where the query orders them, as the twin
+  // query that no tag or hash can serve.
+  void expectSameRows(const std::string& fast, const std::string& slow, const query::Params& params, bool ordered) {
+    auto a = engine.query(fast, params);
+    auto b = engine.query(slow, params);
+    std::vector<std::string> ra = column(a, "_recno"), rb = column(b, "_recno");
+    if (!ordered) {
+      std::sort(ra.begin(), ra.end());
+      std::sort(rb.begin(), rb.end());
+    }
+    EXPECT_EQ(ra, rb);
+    for (const std::string& r : ra) EXPECT_TRUE(r != "3" && r != "10" && r != "17" && r != "150" && r != "300") << r;
+  }
+
+  querytest::TempFolder dir;
+  xbase::Workspace ws;
+  query::Engine engine{ws};
+};
+
+TEST_F(TagPlanTest, TagsServeConstraintsAndOrderWithTheSameRows) {
+  struct Case {
+    const char* where;  // appended to the select, with the twin that nothing can serve
+    const char* twin;
+    query::Params params;
+    char plan;
+    bool sorts;
+  };
+  const Case cases[] = {
+      // "=" answers from the hash plan, whose first probes seek the tag (or scan without one).
+      {"WHERE factura = ?1", "WHERE +factura = ?1", {Value("F103")}, 'h', false},
+      {"WHERE factura = ?1", "WHERE +factura = ?1", {Value("F10")}, 'h', false},
+      {"WHERE cant = ?1", "WHERE +cant = CAST(?1 AS REAL)", {Value("4.5")}, 'h', false},
+      {"WHERE nombre = ?1", "WHERE +nombre = ?1", {Value("ROBLE")}, 'h', false},  // only UPPER() and FOR tags
+      {"WHERE factura = ?1 ORDER BY cant", "WHERE +factura = ?1 ORDER BY +cant", {Value("F101")}, 'h', true},
+      // Ranges narrow enough to beat a natural scan use the tag.
+      {"WHERE fecha BETWEEN ?1 AND ?2 ORDER BY fecha, _recno", "WHERE +fecha BETWEEN ?1 AND ?2 ORDER BY +fecha, _recno",
+       {Value(ymd(2023, 12, 1)), Value(ymd(2024, 1, 31))}, 't', true},
+      {"WHERE fecha BETWEEN ?1 AND ?2 ORDER BY fecha", "WHERE +fecha BETWEEN ?1 AND ?2 ORDER BY +fecha",
+       {Value(ymd(2023, 12, 1)), Value(ymd(2023, 12, 1))}, 't', false},
+      {"WHERE codigo LIKE ?1", "WHERE +codigo LIKE ?1", {Value("AB%")}, 't', false},
+      {"WHERE codigo LIKE ?1", "WHERE +codigo LIKE ?1", {Value("%1")}, 't', false},
+      {"WHERE codigo >= ?1 AND codigo < ?2", "WHERE +codigo >= ?1 AND +codigo < ?2", {Value("AB"), Value("P")}, 't', false},
+      {"WHERE codigo >= ?1 AND codigo < ?2", "WHERE +codigo >= ?1 AND +codigo < ?2", {Value("Á"), Value("Ä")}, 't', false},
+      {"WHERE cant BETWEEN ?1 AND ?2", "WHERE +cant BETWEEN ?1 AND ?2", {Value(-1.5), Value(0)}, 't', false},
+      // A quarter of the rows or all of them: a natural scan (and a sort) costs less.
+      {"WHERE fecha > ?1", "WHERE +fecha > ?1", {Value(ymd(2024, 1, 15))}, 'n', false},
+      {"ORDER BY fecha", "ORDER BY +fecha", {}, 'n', true},
+  };
+  for (const Case& k : cases) {
+    std::string fast = std::string("SELECT _recno, factura, codigo, fecha, cant FROM lineas ") + k.where;
+    std::string slow = std::string("SELECT _recno, factura, codigo, fecha, cant FROM lineas ") + k.twin;
+    SCOPED_TRACE(fast);
+    Plan plan = planOf(engine, fast, k.params);
+    ASSERT_EQ(plan.idxNums.size(), 1u);
+    EXPECT_EQ(kindOf(plan.idxNums[0]), k.plan);
+    EXPECT_EQ(plan.sorts, k.sorts);
+    bool ordered = std::string(k.where).find("ORDER BY") != std::string::npos;
+    // Where only the date orders, rows of one date come in tag order: compare them as sets per date.
+    if (ordered && std::string(k.where).find("_recno") == std::string::npos && k.plan == 't') {
+      auto a = engine.query(fast, k.params);
+      for (size_t r = 1; r < a.rowCount(); ++r)
+        EXPECT_LE(a.value(r - 1, "fecha").date().jd, a.value(r, "fecha").date().jd);
+      ordered = false;
+    }
+    expectSameRows(fast, slow, k.params, ordered);
+  }
+}
+
+TEST_F(TagPlanTest, GroupingOnANarrowedTagNeedsNoSort) {
+  const std::string sql =
+      "SELECT codigo, sum(cant) AS s, count(*) AS n FROM lineas WHERE codigo >= ?1 AND codigo < ?2 GROUP BY codigo";
+  const query::Params params = {Value("A"), Value("C")};
+  Plan plan = planOf(engine, sql, params);
+  ASSERT_EQ(plan.idxNums.size(), 1u);
+  EXPECT_EQ(kindOf(plan.idxNums[0]), 't');
+  EXPECT_FALSE(plan.sorts);
+  auto fast = engine.query(sql + " ORDER BY codigo", params);
+  auto slow = engine.query(
+      "SELECT codigo, sum(cant) AS s, count(*) AS n FROM lineas WHERE +codigo >= ?1 AND +codigo < ?2 "
+      "GROUP BY +codigo ORDER BY codigo",
+      params);
+  EXPECT_GT(fast.rowCount(), 10u);
+  EXPECT_EQ(column(fast, "codigo"), column(slow, "codigo"));
+  EXPECT_EQ(column(fast, "s"), column(slow, "s"));
+  EXPECT_EQ(column(fast, "n"), column(slow, "n"));
+}
+
+TEST_F(TagPlanTest, JoinsProbeByTagThenByHashWithTheSameRows) {
+  // 120 orders probe the lines: the first probes seek the tag, the rest use the
+  // hash built on the way. By factura (tagged), by nombre (no usable tag), and
+  // with the memo, which makes the hash keep record numbers only.
+  struct Case { const char* on; const char* twin; const char* cols; };
+  const Case cases[] = {
+      {"l.factura = p.factura", "+l.factura = p.factura", "l._recno, l.cant"},
+      {"l.nombre = substr('ROBLEPinoCEDRO', 1 + (p.numcli % 3) * 5, 5)",
+       "+l.nombre = substr('ROBLEPinoCEDRO', 1 + (p.numcli % 3) * 5, 5)", "l._recno, l.cant"},
+      {"l.factura = p.factura", "+l.factura = p.factura", "l._recno, l.notas"},
+  };
+  for (const Case& k : cases) {
+    std::string fast = std::string("SELECT p.factura, ") + k.cols + " FROM pedidos p JOIN lineas l ON " + k.on;
+    std::string slow = std::string("SELECT p.factura, ") + k.cols + " FROM pedidos p JOIN lineas l ON " + k.twin;
+    SCOPED_TRACE(fast);
+    Plan plan = planOf(engine, fast, {});
+    ASSERT_EQ(plan.idxNums.size(), 2u);
+    EXPECT_EQ(kindOf(plan.idxNums[0]), 'n');
+    EXPECT_EQ(kindOf(plan.idxNums[1]), 'h');
+    auto a = engine.query(fast + " ORDER BY 1, 2");
+    auto b = engine.query(slow + " ORDER BY 1, 2");
+    EXPECT_GT(a.rowCount(), 100u);
+    EXPECT_EQ(column(a, "_recno"), column(b, "_recno"));
+    EXPECT_EQ(column(a, a.columns()[2].name), column(b, b.columns()[2].name));
+  }
+}
+
+}  // namespace
