@@ -248,6 +248,37 @@ TEST(CdxTable, RandomWritesKeepEveryTagCurrent) {
     EXPECT_TRUE(t->eof());
   }
   EXPECT_GE(static_cast<DbfTable&>(*t).index()->find("LONGK")->tag->depth(), 3);
+  // After all those splits, removals and reused pages, Debian's reader walks
+  // each tag as the tag's own cursor does.
+  t.reset();
+  auto f = CdxFile::open(dir / "r.cdx", true);
+  for (const char* tag : {"NAME", "AMT", "BORN", "DNAME", "POK", "UCODE", "LONGK"}) {
+    bool numeric = std::string(tag) == "AMT" || std::string(tag) == "BORN";
+    CdxTag& ct = *f->tag(tag);
+    ct.setFill(numeric ? '\0' : ' ');
+    std::vector<std::pair<uint32_t, std::string>> ours;
+    ct.walk([&](std::string_view k, uint32_t r) {
+      std::string text(k);
+      if (numeric) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.15g", cdxNumericFromKey(k));
+        text = buf;
+      } else {
+        text.erase(text.find_last_not_of(' ') + 1);
+      }
+      ours.emplace_back(r, text);
+      return true;
+    });
+    auto theirs = perlWalk(dir / "r.cdx", tag, numeric ? 'N' : 'C');
+    ASSERT_EQ(ours.size(), theirs.size()) << tag;
+    for (size_t i = 0; i < ours.size(); ++i) {
+      ASSERT_EQ(ours[i].first, theirs[i].first) << tag << " entry " << i;
+      if (numeric)
+        ASSERT_NEAR(std::stod(ours[i].second), std::stod(theirs[i].second), 1e-6) << tag << " entry " << i;
+      else
+        ASSERT_EQ(ours[i].second, theirs[i].second) << tag << " entry " << i;
+    }
+  }
 }
 
 // Several processes append and change key fields at once; every tag holds
