@@ -46,13 +46,25 @@ LeafParams leafParams(int keyLength, uint32_t maxRecno) {
 }
 
 // Trailing fill bytes of a key, then the bytes shared with the previous key.
+uint64_t load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
 void compress(std::string_view key, std::string_view prev, char fill, int& dup, int& trail) {
+  // Eight bytes at a time first: this runs for every entry of every page written.
+  const char* k = key.data();
   int n = static_cast<int>(key.size());
+  const uint64_t fills = 0x0101010101010101ULL * static_cast<uint8_t>(fill);
   trail = 0;
-  while (trail < n && key[n - 1 - trail] == fill) ++trail;
+  while (trail + 8 <= n && load8(k + n - trail - 8) == fills) trail += 8;
+  while (trail < n && k[n - 1 - trail] == fill) ++trail;
   dup = 0;
-  int cap = n - trail;
-  while (dup < cap && dup < static_cast<int>(prev.size()) && key[dup] == prev[dup]) ++dup;
+  int cap = std::min(n - trail, static_cast<int>(prev.size()));
+  const char* p = prev.data();
+  while (dup + 8 <= cap && load8(k + dup) == load8(p + dup)) dup += 8;
+  while (dup < cap && k[dup] == p[dup]) ++dup;
 }
 
 }  // namespace
