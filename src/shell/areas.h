@@ -1,0 +1,24 @@
+#pragma once
+// The areas the main window and the shortcut menus open, by window name
+// ("pedent", "conspent", "regreso", "menucons3" ...). Each subsystem registers
+// the opener of its windows at start-up; a button whose window is not
+// registered does nothing.
+#include <functional>
+#include <string>
+#include <string_view>
+
+class QWidget;
+
+namespace shell {
+
+class Session;
+
+using Opener = std::function<void(Session& s, QWidget* from)>;
+
+// Registers (or replaces) the opener of a window; an empty opener removes it.
+void registerArea(std::string_view window, Opener open);
+bool hasArea(std::string_view window);
+// Opens the window; false when no opener is registered.
+bool openArea(std::string_view window, Session& s, QWidget* from);
+
+}  // namespace shell
