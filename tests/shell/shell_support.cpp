@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "model/install.h"
 #include "model/schema.h"
 #include "xbase/table.h"
 
@@ -12,12 +13,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unique_ptr<xbase::Table> make(const fs::path& folder, const std::string& name) {
+model::Installation installationAt(const fs::path& start) {
+  model::Installation i;
+  i.start = start;
+  return model::withDefaults(i);
+}
+
+// The table made anew, with its tags, where the installation keeps it.
+std::unique_ptr<xbase::Table> remake(const fs::path& start, const std::string& name) {
   const model::TableSchema& t = model::tableSchema(name);
-  fs::create_directories(folder);
   xbase::CreateOptions o;
   o.tags = t.tags;
-  return xbase::Table::create(folder / (name + ".dbf"), t.fieldSpecs(), o);
+  return xbase::Table::create(model::tablePath(installationAt(start), name), t.fieldSpecs(), o);
+}
+
+std::unique_ptr<xbase::Table> open(const fs::path& start, const std::string& name) {
+  return xbase::Table::open(model::tablePath(installationAt(start), name));
 }
 
 }  // namespace
@@ -34,11 +45,13 @@ TempDir::~TempDir() {
 }
 
 Installation::Installation() {
-  for (const char* f : {"datos", "central", "temp"}) fs::create_directories(start() / f);
+  model::createInstallation(installationAt(start()));
   writeStation(defaultStation());
   writeParamet("DISTRIBUIDORA DEMO, S.A.", 5, 2010);
-  make(data(), "USUARIOS");
-  make(data(), "PERFIL");
+}
+
+fs::path Installation::file(const std::string& table) const {
+  return model::tablePath(installationAt(start()), table);
 }
 
 Station Installation::defaultStation() const {
@@ -53,7 +66,7 @@ Station Installation::defaultStation() const {
 }
 
 void Installation::writeStation(const Station& st) {
-  auto t = make(start() / "tablas", "RUTAFILE");
+  auto t = remake(start(), "RUTAFILE");
   t->append({{"DATAPATH", "/nowhere/deleted"}, {"TMPPATH", "/nowhere/deleted"}, {"GARITA", 9},
              {"PORT_FACT", "DELETED"}});
   t->markDeleted();
@@ -67,7 +80,7 @@ void Installation::writeStation(const Station& st) {
 }
 
 void Installation::writeParamet(const std::string& empresa, int mes, int ano) {
-  auto t = make(data(), "PARAMET");
+  auto t = remake(start(), "PARAMET");
   t->append({{"EMPRESA", "EMPRESA BORRADA"}, {"NUM_EMP", 9}, {"MES_CORR", 1}, {"ANO_CORR", 1999}});
   t->markDeleted();
   t->append({{"EMPRESA", "  " + empresa},
@@ -83,18 +96,18 @@ void Installation::writeParamet(const std::string& empresa, int mes, int ano) {
 }
 
 void Installation::addUsers(const std::vector<User>& users) {
-  auto t = xbase::Table::open(data() / "USUARIOS.dbf");
+  auto t = open(start(), "USUARIOS");
   for (const auto& u : users)
     t->append({{"USERNAME", u.username}, {"CLAVE", u.clave}, {"CODUSER", u.coduser}});
 }
 
 void Installation::grant(int coduser, int modulo, int opc) {
-  auto t = xbase::Table::open(data() / "PERFIL.dbf");
+  auto t = open(start(), "PERFIL");
   t->append({{"CODUSER", coduser}, {"MODULO", modulo}, {"OPC", opc}});
 }
 
 void Installation::revoke(int coduser, int modulo, int opc) {
-  auto t = xbase::Table::open(data() / "PERFIL.dbf");
+  auto t = open(start(), "PERFIL");
   for (t->goTop(); !t->eof(); t->skip())
     if (t->get("CODUSER").num() == coduser && t->get("MODULO").num() == modulo &&
         t->get("OPC").num() == opc)

@@ -28,15 +28,17 @@ struct User {
   int coduser;
 };
 
-// A station file holding a first row marked deleted (with other values)
+// An installation made by the installation maker, whose station file and
+// company parameters hold a first row marked deleted (with other values)
 // before the real one, so every read must skip it.
 class Installation {
  public:
-  // An empty installation in a fresh folder: START/tablas/rutafile naming
-  // START/datos, START/central, START/temp and the printer port "LPT1   ".
+  // A new installation in a fresh folder: START/tablas/rutafile naming
+  // START/datos, START/central, START/temp and the printer port "LPT1".
   Installation();
   const std::filesystem::path& start() const { return dir_.path(); }
   std::filesystem::path data() const { return dir_.path() / "datos"; }
+  std::filesystem::path file(const std::string& table) const;
 
   // Rewrites the station file: a deleted decoy row, then this one.
   void writeStation(const Station& st);

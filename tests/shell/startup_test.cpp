@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/schema.h"
 #include "shell/rights.h"
 #include "shell/session.h"
 #include "shell/shell_support.h"
@@ -42,7 +43,8 @@ TEST(Startup, ReadsTheFirstLiveRowsIntoTheGlobals) {
   EXPECT_EQ(s.locpath_, inst.start().string());
   EXPECT_EQ(s.tmppath_, (inst.start() / "temp").string() + "/");
   EXPECT_EQ(s.vp_garita, 1);
-  EXPECT_EQ(s.portfact_, "LPT1" + std::string(56, ' '));  // trailing blanks kept
+  const int portWidth = model::tableSchema("RUTAFILE").column("PORT_FACT")->length;
+  EXPECT_EQ(s.portfact_, "LPT1" + std::string(size_t(portWidth) - 4, ' '));  // trailing blanks kept
   EXPECT_EQ(s.portreci_.substr(0, 5), "LPT2 ");
   EXPECT_EQ(s.empresa_, "DISTRIBUIDORA DEMO, S.A.");
   EXPECT_EQ(s.direcc_, "AV. CENTRAL 10");
@@ -109,7 +111,7 @@ TEST(Startup, FailuresNameWhatIsMissing) {
   const Case cases[] = {
       {"no tablas folder", [](Installation& i) { fs::remove_all(i.start() / "tablas"); },
        xbase::kFileNotFound, "tablas"},
-      {"no station file", [](Installation& i) { fs::remove(i.start() / "tablas/RUTAFILE.dbf"); },
+      {"no station file", [](Installation& i) { fs::remove(i.file("RUTAFILE")); },
        xbase::kFileNotFound, "tablas/rutafile.dbf"},
       {"data folder out of reach",
        [](Installation& i) {
@@ -118,15 +120,15 @@ TEST(Startup, FailuresNameWhatIsMissing) {
          i.writeStation(st);
        },
        xbase::kFileNotFound, "/no/such/folder"},
-      {"no PARAMET", [](Installation& i) { fs::remove(i.data() / "PARAMET.dbf"); },
+      {"no PARAMET", [](Installation& i) { fs::remove(i.file("PARAMET")); },
        xbase::kFileNotFound, "PARAMET"},
       {"station file without a live row",
        [](Installation& i) {
-         auto t = xbase::Table::open(i.start() / "tablas/RUTAFILE.dbf");
+         auto t = xbase::Table::open(i.file("RUTAFILE"));
          t->goTop();
          t->markDeleted();
        },
-       xbase::kEndOfFile, "RUTAFILE"},
+       xbase::kEndOfFile, "rutafile.dbf holds no row"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,31 @@
+#include "shell/principal.h"
+
+#include "forms/application.h"
+#include "shell/errorscreen.h"
+#include "shell/garita.h"
+#include "shell/session.h"
+#include "shell/startup.h"
+
+namespace shell {
+
+bool startUp(Session& s, int argc, char** argv) {
+  try {
+    startSession(s, argc, argv);
+    return true;
+  } catch (...) {
+    ctrlerror(s, describe(std::current_exception()));
+    return false;
+  }
+}
+
+int principal(int argc, char** argv) {
+  forms::Application app(argc, argv);  // takes Qt's own arguments out of argv
+  Session s;
+  installErrorHandler(s);
+  if (!startUp(s, argc, argv)) return 1;
+  Garita garita(s);
+  forms::dialogs().run(garita);
+  return 0;
+}
+
+}  // namespace shell

@@ -1,0 +1,490 @@
+// The main window, the login, the supervisor approval and the error handler,
+// driven through the forms kit's scripted prompter and dialog runner.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+#include <functional>
+
+#include "forms/application.h"
+#include "forms/render.h"
+#include "forms/scripted.h"
+#include "shell/acceso.h"
+#include "shell/areas.h"
+#include "shell/errorscreen.h"
+#include "shell/garita.h"
+#include "shell/principal.h"
+#include "shell/rights.h"
+#include "shell/session.h"
+#include "shell/shell_support.h"
+#include "shell/startup.h"
+#include "shell/windows_support.h"
+#include "xbase/error.h"
+
+using namespace shell;
+using forms::ScriptedPrompter;
+using forms::ScriptedRunner;
+using shelltest::EndRecorder;
+
+namespace {
+
+const QString kNotAllowed =
+    QStringLiteral("EL USUARIO QUE HA INDICADO NO ESTA AUTORIZADO PARA REGISTRAR REGRESOS");
+const QString kWrong = QStringLiteral("CLAVE INCORRECTA");
+const QString kDenied = QStringLiteral("ACCESO DENEGADO");
+
+// Types into a box as a user does: into the box, then the text.
+void type(QWidget& dialog, forms::TextBox* box, const QString& text) {
+  shelltest::activate(dialog);
+  box->setFocus(Qt::MouseFocusReason);
+  shelltest::settle();
+  box->selectAll();
+  QTest::keyClicks(box, text);
+}
+
+void tab(forms::TextBox* from) {
+  QTest::keyClick(from, Qt::Key_Tab);
+  shelltest::settle();
+}
+
+void press(forms::Button* b) {
+  forms::activate(b);
+  shelltest::settle();
+}
+
+// A user name, Tab, a password, Aceptar.
+void logIn(AccessDialog& d, const QString& user, const QString& password) {
+  type(d, d.txtUsuario(), user);
+  tab(d.txtUsuario());
+  if (d.isVisible() && d.txtClave()->isEnabled()) {
+    QTest::keyClicks(d.txtClave(), password);
+    press(d.cmdAceptar());
+  }
+}
+
+// Another password in the password box, then Aceptar.
+void retry(AccessDialog& d, const QString& password) {
+  d.txtClave()->setFocus(Qt::MouseFocusReason);
+  shelltest::settle();
+  d.txtClave()->clear();
+  QTest::keyClicks(d.txtClave(), password);
+  press(d.cmdAceptar());
+}
+
+ScriptedRunner::Driver asAccess(std::function<void(AccessDialog&)> f) {
+  return [f](QDialog& d) { f(dynamic_cast<AccessDialog&>(d)); };
+}
+
+// Users entered out of login-name order, so that only the tag finds the first.
+class Windows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    inst.addUsers({{"ANABEL", "dos", 2},
+                   {"SUPER", "jefe", 9},
+                   {"ANA", "uno", 1},
+                   {"ana", "tres", 3},
+                   {"PEDRO", "cuatro", 4}});
+    inst.grant(2, kReturnsModule, kReturnsOption);
+    inst.grant(9, kReturnsModule, kReturnsOption);
+    inst.grant(1, kReturnsModule, 2);  // another option: not the returns right
+    std::string arg0 = "vorentia", arg1 = inst.start().string();
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    ASSERT_TRUE(startUp(s, 2, argv));
+    installErrorHandler(s);
+    registerArea("regreso", [this](Session&, QWidget*) { ++returnsOpened; });
+  }
+  void TearDown() override {
+    registerArea("regreso", {});
+    forms::Application::setErrorHandler({});
+  }
+
+  // The main window after a login as this user.
+  void loggedIn(Garita& g, const QString& user, const QString& password) {
+    ScriptedRunner runner;
+    runner.expect("FRMCLAVE", asAccess([&](AccessDialog& d) { logIn(d, user, password); }));
+    g.activate();
+    ASSERT_TRUE(runner.done());
+  }
+
+  shelltest::Installation inst;
+  Session s;
+  int returnsOpened = 0;
+};
+
+}  // namespace
+
+TEST_F(Windows, MainWindowAsConfigured) {
+  Garita g(s);
+  EXPECT_EQ(g.objectName(), "FRMKAVO");
+  EXPECT_EQ(g.windowTitle(), "VORENTIA 2010   -   CONTROL DE PEDIDOS y ENTREGAS ");
+  EXPECT_EQ(g.lblEMPRESA()->text(), "DISTRIBUIDORA DEMO, S.A.");
+  EXPECT_TRUE(g.isModal());
+  EXPECT_FALSE(g.options().closeBox);
+  EXPECT_TRUE(g.options().minButton);
+  EXPECT_EQ(g.options().placement, forms::WindowOptions::Placement::Maximised);
+  EXPECT_FALSE(g.txtUsuario()->isEnabled());
+  EXPECT_FALSE(g.txtUbiData()->isEnabled());
+  EXPECT_TRUE(s.tables.isOpen("PERFIL"));
+  EXPECT_EQ(s.get("BANDERA_1"), xbase::Value(1));
+  s.set("BANDERA_1", xbase::Value(0));  // shown below without its login
+
+  struct Want {
+    const char* name;
+    const char* caption;
+    bool visible, enabled;
+  };
+  const Want want[] = {
+      {"Command4", "Registrar Pedidos Pendientes", true, true},
+      {"Command5", "Consultar Pedidos y Entregas", true, true},
+      {"Command7", "Modificar Pedidos y Entregas", false, false},
+      {"Command8", "Transferir Entregas", true, false},
+      {"Command9", "Regreso de Mercancía", true, false},
+      {"Command10", "Consultas y Reportes", true, true},
+      {"Command1", "Ordenes de Pedidos", true, true},
+      {"Command2", "Pedidos por Departamento", true, true},
+      {"Command6", "Gestión ENVIOS", true, true},
+      {"Command12", "Gestion de Vehiculos", true, true},
+      {"Command3", "Salir del Sistema", true, true},
+  };
+  g.resize(1024, 768);
+  g.show();
+  EXPECT_EQ(g.buttons().size(), std::size(want));
+  for (const auto& w : want) {
+    SCOPED_TRACE(w.name);
+    forms::Button* b = g.button(QString::fromLatin1(w.name));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->text(), QString::fromUtf8(w.caption));
+    EXPECT_EQ(b->isVisible(), w.visible);
+    EXPECT_EQ(b->isEnabled(), w.enabled);
+  }
+  for (const char* heading : {"Opciones Registro", "Opciones Envios", "Opciones Reportes"}) {
+    bool found = false;
+    for (auto* l : g.findChildren<QLabel*>()) found |= l->text() == QLatin1String(heading);
+    EXPECT_TRUE(found) << heading;
+  }
+  g.hide();
+}
+
+TEST_F(Windows, LoginFindsTheFirstNameThatBeginsWithTheTypedText) {
+  struct Case {
+    QString typed, password;
+    std::string usuario;
+    int coduser;
+  };
+  const Case cases[] = {
+      {"AN", "uno", "ANA", 1},     // ANA comes before ANABEL in login-name order
+      {"ANAB", "dos", "ANABEL", 2},
+      {"an", "tres", "ana", 3},    // case matters
+      {"PEDRO", "cuatro  ", "PEDRO", 4},  // trailing blanks aside
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    Session run;
+    std::string arg0 = "vorentia", arg1 = inst.start().string();
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    startSession(run, 2, argv);
+    Garita g(run);
+    EXPECT_TRUE(g.txtUsuario()->text().isEmpty());
+    ScriptedRunner runner;
+    runner.expect("FRMCLAVE", asAccess([&](AccessDialog& d) { logIn(d, c.typed, c.password); }));
+    g.activate();
+    EXPECT_EQ(run.usuario, c.usuario);
+    EXPECT_EQ(run.usermod_, c.usuario);
+    EXPECT_EQ(run.get("user_"), xbase::Value(c.usuario));
+    EXPECT_EQ(run.coduser_, xbase::Value(c.coduser));
+    EXPECT_EQ(run.coduser, c.coduser);
+    EXPECT_EQ(run.grupuser_, 0);
+    EXPECT_EQ(run.get("BANDERA_1"), xbase::Value(0));
+    EXPECT_EQ(g.txtUsuario()->text().toStdString(), c.usuario);
+    EXPECT_EQ(g.txtUbiData()->text().toStdString(), "Datos en " + inst.data().string());
+    EXPECT_FALSE(run.tables.isOpen("USUARIOS"));
+    // Coming back to the main window does not ask again.
+    g.activate();
+  }
+}
+
+TEST_F(Windows, LoginBoxes) {
+  Acceso d(s);
+  EXPECT_EQ(d.objectName(), "FRMCLAVE");
+  EXPECT_EQ(d.windowTitle(), "Control de Acceso");
+  EXPECT_FALSE(d.options().titleBar);
+  EXPECT_FALSE(d.options().closeBox);
+  EXPECT_TRUE(d.isModal());
+  EXPECT_EQ(d.txtUsuario()->maxLength(), 10);
+  EXPECT_EQ(d.txtClave()->maxLength(), 10);
+  EXPECT_EQ(d.txtClave()->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(d.cmdAceptar()->text(), "&Aceptar");
+  EXPECT_EQ(d.cmdCancelar()->text(), "&Cancelar");
+  EXPECT_TRUE(s.tables.isOpen("USUARIOS"));
+  EXPECT_EQ(s.tables.find("USUARIOS")->order(), "USER1");
+
+  d.show();
+  // A name that matches nobody (case matters) keeps the focus in the user box, without a message.
+  for (const QString& nobody : {QStringLiteral("pedro"), QStringLiteral("X"), QStringLiteral("   ")}) {
+    SCOPED_TRACE(nobody.toStdString());
+    type(d, d.txtUsuario(), nobody);
+    EXPECT_FALSE(d.txtClave()->isEnabled());
+    tab(d.txtUsuario());
+    EXPECT_EQ(d.focusWidget(), d.txtUsuario());
+    EXPECT_FALSE(d.txtClave()->isEnabled());
+    EXPECT_EQ(d.veces(), 0);
+  }
+  // A known name lets the password box in; entering the user box again empties it.
+  type(d, d.txtUsuario(), "SUPER");
+  tab(d.txtUsuario());
+  EXPECT_EQ(d.focusWidget(), d.txtClave());
+  QTest::keyClicks(d.txtClave(), "secreto");
+  EXPECT_EQ(d.txtClave()->text(), "secreto");
+  EXPECT_NE(d.txtClave()->displayText(), "secreto");
+  type(d, d.txtUsuario(), "SUPER");
+  EXPECT_TRUE(d.txtClave()->text().isEmpty());
+  // An empty password goes back to the password box.
+  tab(d.txtUsuario());
+  press(d.cmdAceptar());
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(d.focusWidget(), d.txtClave());
+  press(d.cmdCancelar());
+  EXPECT_FALSE(d.isVisible());
+}
+
+TEST_F(Windows, ThreeWrongPasswordsOrCancelEndTheProgramBeforeAnythingIsShown) {
+  struct Case {
+    const char* what;
+    int wrong;
+    bool cancel;
+  };
+  const Case cases[] = {{"three wrong passwords", 3, false}, {"Cancelar", 0, true},
+                        {"one wrong, then Cancelar", 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Garita g(s);
+    EndRecorder ends;
+    ScriptedPrompter prompter;
+    for (int i = 0; i < c.wrong; ++i) prompter.expectError(kWrong, kDenied);
+    ScriptedRunner runner;
+    runner.expect("FRMCLAVE", asAccess([&](AccessDialog& d) {
+                    if (c.wrong > 0) logIn(d, "ANA", "mala");
+                    for (int i = 1; i < c.wrong; ++i) {
+                      EXPECT_TRUE(d.isVisible());
+                      EXPECT_EQ(d.veces(), i);
+                      retry(d, "otra");
+                    }
+                    if (c.cancel) press(d.cmdCancelar());
+                    EXPECT_FALSE(d.isVisible());
+                  }));
+    g.activate();
+    EXPECT_TRUE(prompter.done());
+    EXPECT_EQ(ends.codes(), std::vector<int>{0});
+    EXPECT_EQ(s.get("user_"), xbase::Value(""));
+    EXPECT_EQ(s.coduser_, xbase::Value(""));
+    EXPECT_TRUE(s.usuario.empty());
+    EXPECT_TRUE(g.txtUsuario()->text().isEmpty());
+    EXPECT_TRUE(g.txtUbiData()->text().isEmpty());
+    EXPECT_FALSE(s.tables.isOpen("PERFIL"));  // every table closed
+    s.tables.use("PERFIL");
+  }
+}
+
+TEST_F(Windows, TwoWrongPasswordsThenTheRightOne) {
+  Garita g(s);
+  ScriptedPrompter prompter;
+  prompter.expectError(kWrong, kDenied).expectError(kWrong, kDenied);
+  ScriptedRunner runner;
+  runner.expect("FRMCLAVE", asAccess([&](AccessDialog& d) {
+                  logIn(d, "SUPER", "JEFE");  // letters compared as typed
+                  retry(d, "jef");
+                  EXPECT_EQ(d.veces(), 2);
+                  retry(d, "jefe");
+                }));
+  g.activate();
+  EXPECT_EQ(s.usuario, "SUPER");
+}
+
+TEST_F(Windows, AHolderOfTheReturnsRightGoesStraightOn) {
+  Garita g(s);
+  loggedIn(g, "ANAB", "dos");
+  ScriptedPrompter prompter;  // no box
+  ScriptedRunner runner;      // no dialog
+  g.click("Command9");
+  EXPECT_EQ(returnsOpened, 1);
+}
+
+TEST_F(Windows, WithoutTheRightASupervisorMayApprove) {
+  struct Case {
+    const char* what;
+    std::function<void(AccessDialog&, ScriptedPrompter&)> drive;
+    std::string approver;
+  };
+  const Case cases[] = {
+      {"a supervisor holding the right",
+       [](AccessDialog& d, ScriptedPrompter&) { logIn(d, "SUP", "jefe"); }, "SUPER"},
+      {"a supervisor without the right",
+       [](AccessDialog& d, ScriptedPrompter& p) {
+         p.expectError("USTED NO ESTA AUTORIZADO PARA ENTRAR A ESTE MODULO",
+                       "CONSULTE CON LA PERSONA AUTORIZADA");
+         logIn(d, "PEDRO", "cuatro");
+       },
+       ""},
+      {"three wrong passwords",
+       [](AccessDialog& d, ScriptedPrompter& p) {
+         p.expectError(kWrong, kDenied).expectError(kWrong, kDenied).expectError(kWrong, kDenied);
+         logIn(d, "SUPER", "a");
+         retry(d, "b");
+         retry(d, "c");
+       },
+       ""},
+      {"Cancelar", [](AccessDialog& d, ScriptedPrompter&) { press(d.cmdCancelar()); }, ""},
+  };
+  Garita g(s);
+  loggedIn(g, "ANA", "uno");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    returnsOpened = 0;
+    s.vp_userapro = "LEFTOVER";
+    EndRecorder ends;
+    ScriptedPrompter prompter;
+    prompter.expectError(kNotAllowed);
+    ScriptedRunner runner;
+    runner.expect("ACCESO2", asAccess([&](AccessDialog& d) {
+                    bool lines[2] = {false, false};
+                    for (auto* l : d.findChildren<QLabel*>()) {
+                      lines[0] |= l->text() == "USTED NECESITA AUTORIZACION";
+                      lines[1] |= l->text() == "PARA REALIZAR REGRESOS";
+                    }
+                    EXPECT_TRUE(lines[0] && lines[1]);
+                    EXPECT_EQ(d.windowTitle(), "Control de Acceso");
+                    EXPECT_FALSE(d.options().closeBox);
+                    c.drive(d, prompter);
+                    EXPECT_FALSE(d.isVisible());
+                  }));
+    g.click("Command9");
+    EXPECT_TRUE(runner.done());
+    EXPECT_TRUE(prompter.done());
+    EXPECT_EQ(s.vp_userapro, c.approver);
+    EXPECT_EQ(returnsOpened, c.approver.empty() ? 0 : 1);
+    // The logged-in user stays, and so do the later rights checks.
+    EXPECT_FALSE(ends.ended());
+    EXPECT_EQ(s.usuario, "ANA");
+    EXPECT_EQ(s.coduser_, xbase::Value(1));
+    EXPECT_FALSE(userHasReturnsRight(s));
+    EXPECT_FALSE(s.tables.isOpen("USUARIOS"));
+  }
+}
+
+TEST_F(Windows, ButtonsOpenTheirAreasAndTheExitEndsTheProgram) {
+  Garita g(s);
+  loggedIn(g, "ANA", "uno");
+  std::vector<std::string> opened;
+  for (const char* area : {"pedent", "conspent", "modipe", "transfer", "reportes", "ordenped",
+                           "formdetped", "menucons3", "menucons2"})
+    registerArea(area, [&opened, area](Session&, QWidget* from) {
+      EXPECT_NE(from, nullptr);
+      opened.push_back(area);
+    });
+  for (const char* b : {"Command4", "Command5", "Command7", "Command8", "Command10", "Command1",
+                        "Command2", "Command6", "Command12"})
+    g.click(QString::fromLatin1(b));
+  EXPECT_EQ(opened, (std::vector<std::string>{"pedent", "conspent", "modipe", "transfer", "reportes",
+                                              "ordenped", "formdetped", "menucons3", "menucons2"}));
+  for (const char* area : {"pedent", "conspent", "modipe", "transfer", "reportes", "ordenped",
+                           "formdetped", "menucons3", "menucons2"})
+    registerArea(area, {});
+
+  // An area not built yet: the button does nothing.
+  {
+    ScriptedPrompter prompter;
+    ScriptedRunner runner;
+    press(g.button("Command4"));
+  }
+  // A user group above 2 may not edit (nothing loads groups: every user is 0).
+  {
+    s.grupuser_ = 3;
+    ScriptedPrompter prompter;
+    prompter.expectError("USTED NO ESTA AUTORIZADO A ENTRAR A ESTA OPCION", "LO SIENTO");
+    g.click("Command7");
+    s.grupuser_ = 0;
+  }
+  EndRecorder ends;
+  g.show();
+  press(g.button("Command3"));
+  EXPECT_EQ(ends.codes(), std::vector<int>{0});
+  EXPECT_FALSE(s.tables.isOpen("PERFIL"));
+  g.hide();
+}
+
+TEST_F(Windows, AnErrorInAnyWindowIsReportedUntilAKeyIsPressed) {
+  Garita g(s);
+  loggedIn(g, "ANA", "uno");
+  int line = 0;
+  registerArea("pedent", [&line](Session& session, QWidget*) {
+    Step step("pedent", "Load");
+    line = __LINE__ - 1;
+    session.tables.use("NOEXISTE");
+  });
+  EndRecorder ends;
+  QStringList shown;
+  ScriptedRunner runner;
+  runner.expect("CTRLERROR", [&](QDialog& d) {
+    auto& screen = dynamic_cast<ErrorScreen&>(d);
+    shown = screen.lines();
+    EXPECT_FALSE(screen.options().closeBox);
+    // Neither a click nor Escape closes it; a key does.
+    QTest::mouseClick(&screen, Qt::LeftButton);
+    EXPECT_TRUE(screen.isVisible());
+    EXPECT_FALSE(ends.ended());
+    QTest::keyClick(&screen, Qt::Key_Space);
+  });
+  g.show();
+  press(g.button("Command4"));  // through the forms kit's boundary
+  registerArea("pedent", {});
+  ASSERT_EQ(shown.size(), 9);
+  EXPECT_EQ(shown[0], "A T E N C I O N:");
+  EXPECT_EQ(shown[2], "SE HA PRODUCIDO UN ERROR. POR FAVOR ANOTE LOS SIGUIENTES DATOS:");
+  EXPECT_EQ(shown[4], "Numero del Error.........: 1");
+  EXPECT_TRUE(shown[5].startsWith("Mensaje de Error.........: ")) << shown[5].toStdString();
+  EXPECT_TRUE(shown[5].contains("NOEXISTE", Qt::CaseInsensitive)) << shown[5].toStdString();
+  EXPECT_EQ(shown[6], QString::fromUtf8("Linea de C\u00a2digo con Error: Load"));
+  EXPECT_EQ(shown[7], QStringLiteral("Numero de linea del Error: %1").arg(line));
+  EXPECT_EQ(shown[8], "Programa con Error...... : pedent");
+  EXPECT_EQ(ends.codes(), std::vector<int>{1});
+  EXPECT_FALSE(s.tables.isOpen("PERFIL"));
+  g.hide();
+}
+
+TEST_F(Windows, AFailedStartUpEndsThroughTheErrorReport) {
+  std::filesystem::remove(inst.file("PARAMET"));
+  Session fresh;
+  EndRecorder ends;
+  QStringList shown;
+  ScriptedRunner runner;
+  runner.expect("CTRLERROR", [&](QDialog& d) {
+    shown = dynamic_cast<ErrorScreen&>(d).lines();
+    QTest::keyClick(&d, Qt::Key_Return);
+  });
+  std::string arg0 = "vorentia", arg1 = inst.start().string();
+  char* argv[] = {arg0.data(), arg1.data(), nullptr};
+  EXPECT_FALSE(startUp(fresh, 2, argv));
+  ASSERT_EQ(shown.size(), 9);
+  EXPECT_TRUE(shown[5].contains("PARAMET")) << shown[5].toStdString();
+  EXPECT_EQ(shown[8], "Programa con Error...... : principal");
+  EXPECT_EQ(ends.codes(), std::vector<int>{1});
+}
+
+TEST_F(Windows, MainWindowRendersForReview) {
+  Garita g(s);
+  loggedIn(g, "ANABEL", "dos");
+  // The size of the screen the users have, rather than the test screen's.
+  g.show();
+  shelltest::settle();
+  g.setWindowState(Qt::WindowNoState);
+  g.resize(1024, 768);
+  shelltest::settle();
+  const QString png = QStringLiteral(VORENTIA_BINARY_DIR "/review/garita.png");
+  ASSERT_TRUE(forms::renderToPng(g, png));
+  QImage image(png);
+  EXPECT_EQ(image.size(), QSize(1024, 768));
+  Acceso2 d(s);
+  ASSERT_TRUE(forms::renderToPng(d, QStringLiteral(VORENTIA_BINARY_DIR "/review/acceso2.png")));
+  ErrorScreen e(ErrorReport{1, "File PEDIDOS.dbf does not exist", "Load", 42, "pedent"});
+  ASSERT_TRUE(forms::renderToPng(e, QStringLiteral(VORENTIA_BINARY_DIR "/review/ctrlerror.png")));
+}
