@@ -19,7 +19,8 @@ class QtEnvironment : public ::testing::Environment {
     static int argc = 1;
     static char name[] = "shell_test";
     static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<forms::Application>(argc, argv);
+    // One application per test program, whichever support file comes first.
+    if (!QApplication::instance()) app_ = std::make_unique<forms::Application>(argc, argv);
     forms::setScriptFailureHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });
     // An end nobody expected would stop the test run.
     shell::setEnding([](int code) { ADD_FAILURE() << "the program ended with code " << code; });

@@ -1,7 +1,8 @@
 #pragma once
 // Shared by the window tests: the application object with the forms kit's
-// boundary, script failures reported as test failures, and the ends of the
-// program recorded instead of stopping the test.
+// boundary (made once unless another support file made it), script failures
+// reported as test failures, and the ends of the program recorded instead of
+// stopping the test.
 #include <QDialog>
 #include <vector>
 
