@@ -131,7 +131,16 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::filesystem::path& path, bool r
     throw Error(kIoError, "Cannot open " + path.string() + ": " + std::strerror(e));
   }
   std::unique_ptr<CdxFile> f(new CdxFile(path, fd, readOnly));
-  f->load();
+  // Under the shared lock: a writer in the middle of an update would show
+  // tag roots beyond the file's size as it was a moment before.
+  f->lockShared(1500);
+  try {
+    f->load();
+  } catch (...) {
+    f->unlock();
+    throw;
+  }
+  f->unlock();
   return f;
 }
 
