@@ -1,0 +1,61 @@
+#include "fleet/fleet.h"
+
+#include "fleet/catalogue.h"
+#include "fleet/trip_windows.h"
+
+namespace fleet {
+namespace {
+
+template <class W, class... Args>
+void run(QWidget* from, Args&&... args) {
+  W w(std::forward<Args>(args)..., from);
+  forms::dialogs().run(w);
+}
+
+std::function<void(xbase::Workspace&, QWidget*)>& tripReports() {
+  static std::function<void(xbase::Workspace&, QWidget*)> open;
+  return open;
+}
+
+}  // namespace
+
+void openFormcarro(xbase::Workspace& ws, QWidget* from) {
+  run<CatalogueWindow>(from, CatalogueWindow::Kind::Vehicles, ws);
+}
+void openFormchofer(xbase::Workspace& ws, QWidget* from) {
+  run<CatalogueWindow>(from, CatalogueWindow::Kind::Drivers, ws);
+}
+void openFormsalcarr(xbase::Workspace& ws, QWidget* from) { run<DepartureWindow>(from, ws); }
+void openFormregcarro(xbase::Workspace& ws, QWidget* from) { run<ReturnWindow>(from, ws); }
+void openFormdispcarr(xbase::Workspace& ws, QWidget* from) { run<AvailabilityWindow>(from, ws); }
+
+void setTripReportsOpener(std::function<void(xbase::Workspace&, QWidget*)> open) { tripReports() = std::move(open); }
+
+forms::ShortcutMenu* makeMenucons2(xbase::Workspace& ws, QWidget* from) {
+  auto* menu = new forms::ShortcutMenu(from);
+  menu->setObjectName(QStringLiteral("menucons2"));
+  QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+  xbase::Workspace* w = &ws;
+  // Each window opens once the menu has closed, over the window the menu came from.
+  const auto entry = [menu, w, from](const QString& text, void (*open)(xbase::Workspace&, QWidget*)) {
+    menu->addItem(text, [w, from, open] { open(*w, from); });
+  };
+  entry(QStringLiteral("\\<1. Crear Vechiculo"), openFormcarro);
+  menu->addSeparator();
+  entry(QStringLiteral("\\<2. Crear Conductor"), openFormchofer);
+  menu->addSeparator();
+  entry(QStringLiteral("\\<3. Registrar Salida de Vehiculo"), openFormsalcarr);
+  menu->addSeparator();
+  entry(QStringLiteral("\\<4. Registrar regreso de Vehiculo"), openFormregcarro);
+  menu->addSeparator();
+  entry(QStringLiteral("\\<5. Vehiculos Disponibles y en Entrega"), openFormdispcarr);
+  menu->addSeparator();
+  menu->addItem(QStringLiteral("\\<6. Consulta y Reportes"), [w, from] {
+    if (tripReports()) tripReports()(*w, from);
+  });
+  return menu;
+}
+
+void showMenucons2(xbase::Workspace& ws, QWidget* from) { makeMenucons2(ws, from)->popupAtMouse(); }
+
+}  // namespace fleet

@@ -1,0 +1,57 @@
+#include "fleet/ui.h"
+
+#include <QCalendarWidget>
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "forms/clock.h"
+#include "shell/procedures.h"
+
+namespace fleet {
+
+QLabel* heading(const QString& text) {
+  auto* l = new QLabel(text);
+  QFont f = l->font();
+  f.setBold(true);
+  f.setPointSizeF(f.pointSizeF() * 1.35);
+  l->setFont(f);
+  l->setAlignment(Qt::AlignCenter);
+  l->setContentsMargins(0, 4, 0, 6);
+  return l;
+}
+
+QLabel* fieldLabel(const QString& text, QWidget* buddy) {
+  auto* l = new QLabel(text);
+  l->setBuddy(buddy);
+  l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return l;
+}
+
+QGroupBox* framed(const QString& title, QWidget* inside) {
+  auto* box = new QGroupBox(title);
+  auto* l = new QVBoxLayout(box);
+  l->setContentsMargins(6, 6, 6, 6);
+  l->addWidget(inside);
+  return box;
+}
+
+QWidget* calendarPicture() {
+  auto* c = new QCalendarWidget;
+  c->setObjectName(QStringLiteral("calendario"));
+  c->setSelectedDate(forms::Clock::today());
+  c->setSelectionMode(QCalendarWidget::NoSelection);
+  c->setNavigationBarVisible(true);
+  c->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  c->setFocusPolicy(Qt::NoFocus);
+  for (QWidget* w : c->findChildren<QWidget*>()) w->setFocusPolicy(Qt::NoFocus);
+  c->setFixedSize(c->sizeHint());
+  return c;
+}
+
+QString tripTime() {
+  const QString clock = forms::Clock::now().time().toString(QStringLiteral("hh:mm:ss"));
+  return QString::fromStdString(shell::Ampm(clock.toStdString()));
+}
+
+}  // namespace fleet

@@ -1,0 +1,150 @@
+#include "fleet/fleet_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <cmath>
+#include <memory>
+
+#include "fleet/trips.h"
+#include "forms/application.h"
+#include "forms/grid.h"
+#include "forms/scripted.h"
+#include "model/schema.h"
+#include "xbase/error.h"
+#include "xbase/table.h"
+
+namespace fleettest {
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "fleet_test";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<forms::Application>(argc, argv);
+    forms::setScriptFailureHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<forms::Application> app_;
+};
+
+[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+int64_t whole(const xbase::Value& v) { return v.isNull() ? 0 : static_cast<int64_t>(std::llround(v.num())); }
+std::string trimmed(const xbase::Value& v) {
+  std::string s = v.str();
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+void settle() {
+  for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+}
+
+bool showActive(QWidget& w) {
+  w.show();
+  w.activateWindow();
+  const bool ok = QTest::qWaitForWindowExposed(&w) && QTest::qWaitForWindowActive(&w);
+  settle();
+  return ok;
+}
+
+void clickRow(forms::Grid& grid, int row) {
+  const QRect r = grid.visualRect(grid.model()->index(row, 0));
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, r.center());
+  settle();
+}
+
+QString picturePath(const QString& name) {
+  return QStringLiteral(VORENTIA_BINARY_DIR "/fleet_windows/") + name + QStringLiteral(".png");
+}
+
+void makeFleetTables(const std::filesystem::path& folder) {
+  for (const char* name : {"CARROS", "CHOFER", "MOVCARRO", "NUMEROS"}) {
+    const model::TableSchema& s = model::tableSchema(name);
+    std::string file = s.name;
+    for (char& c : file) c = char(std::tolower(static_cast<unsigned char>(c)));
+    xbase::CreateOptions o;
+    o.tags = s.tags;
+    std::unique_ptr<xbase::Table> t;
+    try {
+      t = xbase::Table::create(folder / (file + ".dbf"), s.fieldSpecs(), o);
+    } catch (const xbase::Error&) {
+      // An engine that cannot make index tags yet: the table without them.
+      t = xbase::Table::create(folder / (file + ".dbf"), s.fieldSpecs());
+    }
+    if (s.name == "NUMEROS") t->append({{"NOPED", 0}, {"NREGRESO", 0}, {"NSALREG", 0}});
+  }
+}
+
+Station::Station() {
+  data_ = std::filesystem::path(dir_.path().toStdString());
+  makeFleetTables(data_);
+  ws.setDefaultFolder(data_.string());
+}
+
+Station::Station(const std::filesystem::path& data) : data_(data) { ws.setDefaultFolder(data_.string()); }
+
+int64_t Station::addVehicle(const std::string& name) { return fleet::addCatalogueRow(ws.use("CARROS"), name); }
+int64_t Station::addDriver(const std::string& name) { return fleet::addCatalogueRow(ws.use("CHOFER"), name); }
+
+void Station::addTrip(const Trip& t) {
+  ws.use("MOVCARRO").append({{"FECHA", t.fecha.empty() ? xbase::Date::fromYmd(2010, 5, 7) : t.fecha},
+                             {"NSALREG", t.nsalreg},
+                             {"CODCAR", t.codcar},
+                             {"H_SAL", t.h_sal},
+                             {"H_REG", t.h_reg},
+                             {"K_SAL", t.k_sal},
+                             {"K_REG", t.k_reg},
+                             {"CODCHOF", t.codchof},
+                             {"CANTENT", t.cantent},
+                             {"DETENT", t.detent}});
+}
+
+std::vector<Trip> Station::trips() {
+  auto t = xbase::Table::open(xbase::Workspace::findFile(data_, "MOVCARRO"));
+  std::vector<Trip> out;
+  for (t->goTop(); !t->eof(); t->skip()) {
+    Trip r;
+    r.fecha = t->get("FECHA").date();
+    r.nsalreg = whole(t->get("NSALREG"));
+    r.codcar = whole(t->get("CODCAR"));
+    r.h_sal = trimmed(t->get("H_SAL"));
+    r.h_reg = trimmed(t->get("H_REG"));
+    r.k_sal = t->get("K_SAL").num();
+    r.k_reg = t->get("K_REG").num();
+    r.codchof = whole(t->get("CODCHOF"));
+    r.cantent = whole(t->get("CANTENT"));
+    r.detent = trimmed(t->get("DETENT"));
+    out.push_back(r);
+  }
+  return out;
+}
+
+std::vector<std::pair<int64_t, std::string>> Station::catalogue(const std::string& table) {
+  auto t = xbase::Table::open(xbase::Workspace::findFile(data_, table));
+  std::vector<std::pair<int64_t, std::string>> out;
+  for (t->goTop(); !t->eof(); t->skip()) out.emplace_back(whole(t->get("CODIGO")), trimmed(t->get("NOMBRE")));
+  return out;
+}
+
+int64_t Station::departureCounter() {
+  auto t = xbase::Table::open(xbase::Workspace::findFile(data_, "NUMEROS"));
+  t->goTop();
+  return t->eof() ? -1 : whole(t->get("NSALREG"));
+}
+
+void Station::setDepartureCounter(int64_t n) {
+  auto t = xbase::Table::open(xbase::Workspace::findFile(data_, "NUMEROS"));
+  t->goTop();
+  t->set("NSALREG", n);
+}
+
+}  // namespace fleettest
