@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -79,7 +80,10 @@ CatalogueWindow::~CatalogueWindow() { list_->setSource(nullptr); }
 void CatalogueWindow::build() {
   list_ = new CatalogueList;
   list_->setObjectName(QStringLiteral("lista"));
-  list_->setColumns({{QStringLiteral("Nombre"), "NOMBRE", 0}, {QStringLiteral("Codigo"), "CODIGO", 0}});
+  list_->setColumns({{QStringLiteral("Nombre"), "NOMBRE", 0}, {QStringLiteral("Codigo"), "CODIGO", 70}});
+  list_->verticalHeader()->hide();
+  list_->horizontalHeader()->setStretchLastSection(false);
+  list_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setMinimumSize(440, 340);
@@ -102,10 +106,8 @@ void CatalogueWindow::build() {
   lettersBox->addStretch();
 
   // Right column: the detail heading, the mode, the panel and the tip.
-  auto* detailHead = new QLabel(QStringLiteral("DETALLE"));
-  QFont bold = detailHead->font();
+  QFont bold = font();
   bold.setBold(true);
-  detailHead->setFont(bold);
   modeLabel_ = new QLabel(QStringLiteral("Explicacion"));
   modeLabel_->setObjectName(QStringLiteral("modo"));
 
@@ -134,8 +136,9 @@ void CatalogueWindow::build() {
   forms::onClick(save_, [this] { saveDetail(); });
   forms::onClick(undo_, [this] { hideDetail(); });
 
-  detail_ = new QGroupBox;
+  detail_ = new QWidget;
   auto* dg = new QGridLayout(detail_);
+  dg->setContentsMargins(0, 6, 0, 0);
   dg->addWidget(fieldLabel(QStringLiteral("Codigo"), code_), 0, 0);
   dg->addWidget(code_, 0, 1, Qt::AlignLeft);
   dg->addWidget(fieldLabel(QStringLiteral("Nombre"), name_), 1, 0);
@@ -160,11 +163,15 @@ void CatalogueWindow::build() {
   tl->addWidget(new QLabel(QStringLiteral("Puede hacer doble \"click\" para")));
   tl->addWidget(new QLabel(QStringLiteral("Seleccionar")));
 
+  auto* detailFrame = new QGroupBox(QStringLiteral("DETALLE"));
+  detailFrame->setObjectName(QStringLiteral("detalle"));
+  auto* df = new QVBoxLayout(detailFrame);
+  df->addWidget(modeLabel_);
+  df->addWidget(detail_);
+  df->addStretch();
+
   auto* right = new QVBoxLayout;
-  right->addWidget(detailHead);
-  right->addWidget(modeLabel_);
-  right->addWidget(detail_);
-  right->addStretch();
+  right->addWidget(detailFrame, 1);
   right->addWidget(tip);
 
   add_ = new forms::Button(QStringLiteral("Añadir"));

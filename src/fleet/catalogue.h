@@ -49,7 +49,7 @@ class CatalogueWindow : public forms::Window {
   forms::Button* exitButton() const { return exit_; }
   QPushButton* saveButton() const { return save_; }
   QPushButton* undoButton() const { return undo_; }
-  QGroupBox* detail() const { return detail_; }
+  QWidget* detail() const { return detail_; }
   forms::TextBox* codeBox() const { return code_; }
   forms::TextBox* nameBox() const { return name_; }
   QLabel* modeLabel() const { return modeLabel_; }
@@ -76,7 +76,7 @@ class CatalogueWindow : public forms::Window {
   forms::Button* exit_ = nullptr;
   QPushButton* save_ = nullptr;
   QPushButton* undo_ = nullptr;
-  QGroupBox* detail_ = nullptr;
+  QWidget* detail_ = nullptr;
   forms::TextBox* code_ = nullptr;
   forms::TextBox* name_ = nullptr;
   QLabel* modeLabel_ = nullptr;

@@ -1,6 +1,10 @@
 #include "fleet/fleet.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include "fleet/catalogue.h"
+#include "forms/application.h"
 #include "fleet/trip_windows.h"
 
 namespace fleet {
@@ -36,9 +40,12 @@ forms::ShortcutMenu* makeMenucons2(xbase::Workspace& ws, QWidget* from) {
   menu->setObjectName(QStringLiteral("menucons2"));
   QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
   xbase::Workspace* w = &ws;
-  // Each window opens once the menu has closed, over the window the menu came from.
-  const auto entry = [menu, w, from](const QString& text, void (*open)(xbase::Workspace&, QWidget*)) {
-    menu->addItem(text, [w, from, open] { open(*w, from); });
+  // Each window opens once the menu has closed and gone, over the window the menu came from.
+  const auto later = [](std::function<void()> open) {
+    QTimer::singleShot(0, qApp, [open = std::move(open)] { forms::guarded(open); });
+  };
+  const auto entry = [menu, w, from, later](const QString& text, void (*open)(xbase::Workspace&, QWidget*)) {
+    menu->addItem(text, [w, from, open, later] { later([w, from, open] { open(*w, from); }); });
   };
   entry(QStringLiteral("\\<1. Crear Vechiculo"), openFormcarro);
   menu->addSeparator();
@@ -50,8 +57,10 @@ forms::ShortcutMenu* makeMenucons2(xbase::Workspace& ws, QWidget* from) {
   menu->addSeparator();
   entry(QStringLiteral("\\<5. Vehiculos Disponibles y en Entrega"), openFormdispcarr);
   menu->addSeparator();
-  menu->addItem(QStringLiteral("\\<6. Consulta y Reportes"), [w, from] {
-    if (tripReports()) tripReports()(*w, from);
+  menu->addItem(QStringLiteral("\\<6. Consulta y Reportes"), [w, from, later] {
+    later([w, from] {
+      if (tripReports()) tripReports()(*w, from);
+    });
   });
   return menu;
 }

@@ -266,17 +266,21 @@ ReturnWindow::ReturnWindow(xbase::Workspace& ws, QWidget* parent)
   g->addWidget(fieldLabel(QStringLiteral("Hora de Regreso"), time_), 1, 0);
   g->addWidget(time_, 1, 1, Qt::AlignLeft);
   g->setColumnStretch(2, 1);
-  g->setRowStretch(2, 1);
+  inputs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
+  // The inputs over the buttons, the calendar beside both.
+  auto* left = new QVBoxLayout;
+  left->addWidget(inputs);
+  left->addStretch();
+  left->addLayout(buttonRow({save_, exit_}));
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(inputs, 1);
-  bottom->addWidget(calendarPicture(), 0, Qt::AlignTop);
+  bottom->addLayout(left, 1);
+  bottom->addWidget(calendarPicture(), 0, Qt::AlignBottom);
 
   auto* root = new QVBoxLayout(this);
   root->addWidget(heading(QStringLiteral("REGISTRO DE HORA DE REGRESO")));
   root->addWidget(framed(QStringLiteral("Vehiculos Pendientes de Regreso"), list_), 1);
   root->addLayout(bottom);
-  root->addLayout(buttonRow({save_, exit_}));
 
   setTabOrder(list_, odometer_);
   setTabOrder(odometer_, save_);
@@ -345,13 +349,13 @@ AvailabilityWindow::AvailabilityWindow(xbase::Workspace& ws, QWidget* parent)
   available_ = readOnlyList(QStringLiteral("disponibles"), {{QStringLiteral("COD"), "codcar", 60},
                                                            {QStringLiteral("NOMBRE-VEHICULO"), "nombre", 300}});
   available_->setMinimumSize(400, 180);
-  out_ = readOnlyList(QStringLiteral("enentrega"), {{QStringLiteral("COD"), "codcar", 60},
-                                                    {QStringLiteral("NOMBRE-VEHICULO"), "nomcar", 220},
-                                                    {QStringLiteral("HORA_SAL"), "h_sal", 90},
-                                                    {QStringLiteral("CONDUCTOR"), "nomchof", 200},
-                                                    {QStringLiteral("CANTENT"), "cantent", 80},
-                                                    {QStringLiteral("DETALLE DE ENTREGA"), "detent", 260}});
-  out_->setMinimumSize(880, 200);
+  out_ = readOnlyList(QStringLiteral("enentrega"), {{QStringLiteral("COD"), "codcar", 50},
+                                                    {QStringLiteral("NOMBRE-VEHICULO"), "nomcar", 210},
+                                                    {QStringLiteral("HORA_SAL"), "h_sal", 80},
+                                                    {QStringLiteral("CONDUCTOR"), "nomchof", 180},
+                                                    {QStringLiteral("CANTENT"), "cantent", 70},
+                                                    {QStringLiteral("DETALLE DE ENTREGA"), "detent", 340}});
+  out_->setMinimumSize(950, 200);
   exit_ = button(QStringLiteral("Salir"));
   exit_->onClick([this] { finish(Accepted); });
 

@@ -39,6 +39,7 @@ QGroupBox* framed(const QString& title, QWidget* inside) {
 QWidget* calendarPicture() {
   auto* c = new QCalendarWidget;
   c->setObjectName(QStringLiteral("calendario"));
+  c->setLocale(QLocale(QLocale::Spanish, QLocale::Spain));
   c->setSelectedDate(forms::Clock::today());
   c->setSelectionMode(QCalendarWidget::NoSelection);
   c->setNavigationBarVisible(true);

@@ -1,0 +1,126 @@
+// The vehicles menu menucons2: its entries, hot keys and the windows they open.
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include "fleet/fleet.h"
+#include "fleet/fleet_support.h"
+#include "forms/scripted.h"
+
+using fleettest::Station;
+
+namespace {
+
+// Closes a window as the user does, with its "Salir".
+void leave(QDialog& d) {
+  for (QPushButton* b : d.findChildren<QPushButton*>()) {
+    if (b->text() == "Salir") {
+      b->click();
+      return;
+    }
+  }
+  ADD_FAILURE() << "no Salir in " << d.objectName().toStdString();
+  d.reject();
+}
+
+// A station where no window opens with a message: vehicles, drivers and a trip out.
+void stocked(Station& s) {
+  for (const char* n : {"(NINGUNO)", "TOYOTA HILUX", "CAMION HINO"}) s.addVehicle(n);
+  for (const char* n : {"(NINGUNO)", "PEDRO LOPEZ"}) s.addDriver(n);
+  fleettest::Trip t;
+  t.nsalreg = 1;
+  t.codcar = 2;
+  t.codchof = 2;
+  s.addTrip(t);
+}
+
+TEST(Menu, SixEntriesWithDigitHotKeysPartedBySeparators) {
+  Station s;
+  std::unique_ptr<forms::ShortcutMenu> menu(fleet::makeMenucons2(s.ws));
+  EXPECT_EQ(menu->objectName(), "menucons2");
+  const QStringList expected = {"&1. Crear Vechiculo",
+                                "&2. Crear Conductor",
+                                "&3. Registrar Salida de Vehiculo",
+                                "&4. Registrar regreso de Vehiculo",
+                                "&5. Vehiculos Disponibles y en Entrega",
+                                "&6. Consulta y Reportes"};
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_EQ(actions.size(), 11);
+  for (int i = 0; i < actions.size(); ++i) {
+    if (i % 2 == 1) {
+      EXPECT_TRUE(actions[i]->isSeparator()) << i;
+    } else {
+      EXPECT_EQ(actions[i]->text(), expected[i / 2]);
+    }
+  }
+}
+
+TEST(Menu, EachEntryOpensItsWindowAndSalirClosesIt) {
+  Station s;
+  stocked(s);
+  const char* windows[] = {"formcarro", "formchofer", "formsalcarr", "formregcarro", "formdispcarr"};
+  std::unique_ptr<forms::ShortcutMenu> menu(fleet::makeMenucons2(s.ws));
+  const QList<QAction*> actions = menu->actions();
+  for (int i = 0; i < 5; ++i) {
+    forms::ScriptedPrompter noMessages;
+    forms::ScriptedRunner runner;
+    runner.expect(windows[i], leave);
+    actions[2 * i]->trigger();
+    fleettest::settle();
+    EXPECT_TRUE(runner.done()) << windows[i];
+    EXPECT_EQ(runner.ran(), std::vector<QString>{windows[i]});
+  }
+}
+
+TEST(Menu, TheReportsEntryOpensWhatIsSetForIt) {
+  Station s;
+  std::unique_ptr<forms::ShortcutMenu> menu(fleet::makeMenucons2(s.ws));
+  forms::ScriptedPrompter noMessages;
+  forms::ScriptedRunner nothingOpens;
+  menu->actions()[10]->trigger();
+  fleettest::settle();
+  EXPECT_TRUE(nothingOpens.ran().empty());
+
+  int opened = 0;
+  fleet::setTripReportsOpener([&](xbase::Workspace& ws, QWidget*) {
+    EXPECT_EQ(&ws, &s.ws);
+    ++opened;
+  });
+  menu->actions()[10]->trigger();
+  fleettest::settle();
+  fleet::setTripReportsOpener({});
+  EXPECT_EQ(opened, 1);
+}
+
+TEST(Menu, ADigitChoosesItsEntryAndTheMenuGoesAway) {
+  Station s;
+  stocked(s);
+  forms::ScriptedPrompter noMessages;
+  forms::ScriptedRunner runner;
+  runner.expect("formsalcarr", leave);
+  QPointer<forms::ShortcutMenu> menu = fleet::makeMenucons2(s.ws);
+  menu->popup(QPoint(120, 80));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  QTest::keyClick(menu, Qt::Key_3);
+  fleettest::settle();
+  EXPECT_TRUE(runner.done());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(menu.isNull());
+}
+
+TEST(Menu, ClosingWithoutAChoiceOpensNothing) {
+  Station s;
+  forms::ScriptedRunner nothingOpens;
+  QPointer<forms::ShortcutMenu> menu = fleet::makeMenucons2(s.ws);
+  menu->popup(QPoint(120, 80));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  QTest::keyClick(menu, Qt::Key_Escape);
+  fleettest::settle();
+  EXPECT_TRUE(nothingOpens.ran().empty());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(menu.isNull());
+}
+
+}  // namespace
