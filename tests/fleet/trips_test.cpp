@@ -1,11 +1,16 @@
 // The trip windows: departure, return and availability.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QTest>
 #include <functional>
+#include <set>
 
 #include "fleet/fleet_support.h"
 #include "fleet/trip_windows.h"
+#include "fleet/trips.h"
 #include "forms/clock.h"
 #include "forms/scripted.h"
 
@@ -273,6 +278,54 @@ TEST(Departure, EveryVehicleOutGivesAnEmptyListWithoutAMessage) {
   EXPECT_EQ(s.departureCounter(), 1);
 }
 
+// Two stations taking departure numbers at the same moment never get the same one.
+TEST(Departure, TwoProcessesTakingNumbersAtOnceGetDistinctOnes) {
+  Station s;
+  constexpr int kEach = 40;
+  int gate[2], results[2];
+  ASSERT_EQ(pipe(gate), 0);
+  ASSERT_EQ(pipe(results), 0);
+  std::vector<pid_t> children;
+  for (int p = 0; p < 2; ++p) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(gate[1]);
+      close(results[0]);
+      char c;
+      if (read(gate[0], &c, 1) < 0) _exit(3);  // both start when the gate opens
+      try {
+        Station station(s.data());
+        for (int i = 0; i < kEach; ++i) {
+          const int64_t n = fleet::takeDepartureNumber(station.ws.use("NUMEROS"));
+          if (write(results[1], &n, sizeof n) != sizeof n) _exit(4);
+        }
+      } catch (...) {
+        _exit(2);
+      }
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  close(gate[0]);
+  close(gate[1]);
+  close(results[1]);
+  std::multiset<int64_t> taken;
+  int64_t n;
+  while (read(results[0], &n, sizeof n) == sizeof n) taken.insert(n);
+  close(results[0]);
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  ASSERT_EQ(taken.size(), size_t(2 * kEach));
+  EXPECT_EQ(std::set<int64_t>(taken.begin(), taken.end()).size(), taken.size());
+  EXPECT_EQ(*taken.begin(), 1);
+  EXPECT_EQ(*taken.rbegin(), 2 * kEach);
+  EXPECT_EQ(s.departureCounter(), 2 * kEach);
+}
+
 // ----------------------------------------------------- who is available, who is out
 
 TEST(Availability, OnlyThePlaceholderVehicleGivesBothMessagesInOrder) {
@@ -391,6 +444,7 @@ TEST(Return, SavesTheTimeOfTheChoiceThenReloadsTheList) {
   EXPECT_EQ(trips[1].h_reg, "12:03 PM");
   EXPECT_EQ(trips[1].k_reg, 5480);
   EXPECT_EQ(trips[1].h_sal, "08:15 AM");
+  EXPECT_EQ(trips[1].fecha, xbase::Date::fromYmd(2010, 5, 7)) << "the departure date stays";
   EXPECT_EQ(trips[2].h_reg, "") << "the trip of the unknown driver stays open";
   EXPECT_EQ(w.chosen(), 0);
   EXPECT_FALSE(w.odometer()->isEnabled());
