@@ -90,20 +90,9 @@ void appendTrip(xbase::Table& movcarro, const Departure& d) {
 }
 
 bool closeTrip(xbase::Table& movcarro, int64_t nsalreg, double k_reg, const std::string& h_reg) {
-  bool tagged = false;
-  for (const xbase::TagInfo& t : movcarro.tags()) tagged = tagged || t.name == "MOV1";
   const std::string before = movcarro.order();
-  bool found = false;
-  if (tagged) {
-    movcarro.setOrder("MOV1");
-    found = movcarro.seek(xbase::Value(nsalreg), xbase::SeekMode::Exact);
-  } else {
-    // A trip log whose index was lost: the same trip, found by reading every row.
-    movcarro.setOrder("");
-    movcarro.goTop();
-    while (!movcarro.eof() && whole(movcarro.get("NSALREG")) != nsalreg) movcarro.skip();
-    found = !movcarro.eof();
-  }
+  movcarro.setOrder("MOV1");
+  const bool found = movcarro.seek(xbase::Value(nsalreg), xbase::SeekMode::Exact);
   if (found) movcarro.replace({{"K_REG", xbase::Value(k_reg)}, {"H_REG", xbase::Value(h_reg)}});
   movcarro.setOrder(before);
   return found;

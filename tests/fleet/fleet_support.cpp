@@ -12,7 +12,6 @@
 #include "forms/grid.h"
 #include "forms/scripted.h"
 #include "model/schema.h"
-#include "xbase/error.h"
 #include "xbase/table.h"
 
 namespace fleettest {
@@ -73,13 +72,7 @@ void makeFleetTables(const std::filesystem::path& folder) {
     for (char& c : file) c = char(std::tolower(static_cast<unsigned char>(c)));
     xbase::CreateOptions o;
     o.tags = s.tags;
-    std::unique_ptr<xbase::Table> t;
-    try {
-      t = xbase::Table::create(folder / (file + ".dbf"), s.fieldSpecs(), o);
-    } catch (const xbase::Error&) {
-      // An engine that cannot make index tags yet: the table without them.
-      t = xbase::Table::create(folder / (file + ".dbf"), s.fieldSpecs());
-    }
+    auto t = xbase::Table::create(folder / (file + ".dbf"), s.fieldSpecs(), o);
     if (s.name == "NUMEROS") t->append({{"NOPED", 0}, {"NREGRESO", 0}, {"NSALREG", 0}});
   }
 }
