@@ -12,18 +12,10 @@
 #include "fleet/trips.h"
 #include "fleet/ui.h"
 #include "forms/application.h"
-#include "forms/notice.h"
+#include "shell/netok.h"
 
 namespace fleet {
 namespace {
-
-// Waits for the row's lock as the shared record lock does: retrying, with its
-// notice up and the windows painting, until the lock holds.
-void holdRow(xbase::Table& t) {
-  if (t.lock()) return;
-  forms::Notice notice(QStringLiteral("Bloqueando Registro..."));
-  while (!t.lock()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 100);
-}
 
 QString trimmedRight(const xbase::Value& v) {
   if (v.type() != xbase::Type::Character) return QString();
@@ -256,7 +248,7 @@ void CatalogueWindow::saveDetail() {
     if (row >= 0 && row < source_->rowCount()) {
       const uint32_t recno = source_->recno(row);
       table_.go(recno);
-      holdRow(table_);
+      shell::netok(table_);
       struct Unlock {
         xbase::Table& t;
         uint32_t r;

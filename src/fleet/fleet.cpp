@@ -5,6 +5,8 @@
 
 #include "fleet/catalogue.h"
 #include "forms/application.h"
+#include "shell/areas.h"
+#include "shell/session.h"
 #include "fleet/trip_windows.h"
 
 namespace fleet {
@@ -66,5 +68,17 @@ forms::ShortcutMenu* makeMenucons2(xbase::Workspace& ws, QWidget* from) {
 }
 
 void showMenucons2(xbase::Workspace& ws, QWidget* from) { makeMenucons2(ws, from)->popupAtMouse(); }
+
+void registerAreas() {
+  const auto area = [](const char* name, void (*open)(xbase::Workspace&, QWidget*)) {
+    shell::registerArea(name, [open](shell::Session& s, QWidget* from) { open(s.tables, from); });
+  };
+  area("menucons2", showMenucons2);
+  area("formcarro", openFormcarro);
+  area("formchofer", openFormchofer);
+  area("formsalcarr", openFormsalcarr);
+  area("formregcarro", openFormregcarro);
+  area("formdispcarr", openFormdispcarr);
+}
 
 }  // namespace fleet

@@ -26,4 +26,9 @@ forms::ShortcutMenu* makeMenucons2(xbase::Workspace& ws, QWidget* from = nullptr
 // Shows the menu at the mouse position without waiting.
 void showMenucons2(xbase::Workspace& ws, QWidget* from = nullptr);
 
+// Registers the menu and each window as areas of the shell, under their own
+// names, opened on the session's tables: the main window's "Gestion de
+// Vehiculos" shows "menucons2", and the delivery page opens "formsalcarr".
+void registerAreas();
+
 }  // namespace fleet

@@ -1,6 +1,8 @@
 // The vehicles menu menucons2: its entries, hot keys and the windows they open.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -8,6 +10,8 @@
 #include "fleet/fleet.h"
 #include "fleet/fleet_support.h"
 #include "forms/scripted.h"
+#include "shell/areas.h"
+#include "shell/session.h"
 
 using fleettest::Station;
 
@@ -121,6 +125,37 @@ TEST(Menu, ClosingWithoutAChoiceOpensNothing) {
   EXPECT_TRUE(nothingOpens.ran().empty());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(menu.isNull());
+}
+
+// The shell opens the menu and each window by name on the session's tables.
+TEST(Menu, TheShellOpensTheMenuAndTheWindowsByName) {
+  Station s;
+  stocked(s);
+  shell::Session session;
+  session.tables.setDefaultFolder(s.data().string());
+  fleet::registerAreas();
+  for (const char* w : {"formcarro", "formchofer", "formsalcarr", "formregcarro", "formdispcarr"}) {
+    SCOPED_TRACE(w);
+    forms::ScriptedPrompter noMessages;
+    forms::ScriptedRunner runner;
+    runner.expect(w, leave);
+    EXPECT_TRUE(shell::openArea(w, session, nullptr));
+    EXPECT_TRUE(runner.done());
+  }
+  EXPECT_TRUE(session.tables.isOpen("MOVCARRO"));
+
+  forms::ScriptedPrompter noMessages;
+  forms::ScriptedRunner runner;
+  runner.expect("formdispcarr", leave);
+  ASSERT_TRUE(shell::openArea("menucons2", session, nullptr));
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->objectName(), "menucons2");
+  QTest::keyClick(menu, Qt::Key_5);
+  fleettest::settle();
+  EXPECT_TRUE(runner.done());
+  for (const char* w : {"menucons2", "formcarro", "formchofer", "formsalcarr", "formregcarro", "formdispcarr"})
+    shell::registerArea(w, {});
 }
 
 }  // namespace
