@@ -11,7 +11,7 @@
 #include "forms/application.h"
 #include "forms/grid.h"
 #include "forms/scripted.h"
-#include "model/schema.h"
+#include "model/install.h"
 #include "xbase/table.h"
 
 namespace fleettest {
@@ -65,21 +65,16 @@ QString picturePath(const QString& name) {
   return QStringLiteral(VORENTIA_BINARY_DIR "/fleet_windows/") + name + QStringLiteral(".png");
 }
 
-void makeFleetTables(const std::filesystem::path& folder) {
-  for (const char* name : {"CARROS", "CHOFER", "MOVCARRO", "NUMEROS"}) {
-    const model::TableSchema& s = model::tableSchema(name);
-    std::string file = s.name;
-    for (char& c : file) c = char(std::tolower(static_cast<unsigned char>(c)));
-    xbase::CreateOptions o;
-    o.tags = s.tags;
-    auto t = xbase::Table::create(folder / (file + ".dbf"), s.fieldSpecs(), o);
-    if (s.name == "NUMEROS") t->append({{"NOPED", 0}, {"NREGRESO", 0}, {"NSALREG", 0}});
+Station::Station(Kind kind) {
+  model::Installation inst;
+  inst.start = std::filesystem::path(dir_.path().toStdString());
+  inst = model::withDefaults(inst);
+  if (kind == Kind::Demo) {
+    model::createDemo(inst);
+  } else {
+    model::createInstallation(inst);
   }
-}
-
-Station::Station() {
-  data_ = std::filesystem::path(dir_.path().toStdString());
-  makeFleetTables(data_);
+  data_ = inst.data;
   ws.setDefaultFolder(data_.string());
 }
 

@@ -26,10 +26,6 @@ void clickRow(forms::Grid& grid, int row);
 // Where the pictures of the windows go for review.
 QString picturePath(const QString& name);
 
-// The fleet's tables (CARROS, CHOFER, MOVCARRO, NUMEROS with its one record)
-// made from the schema in a new data folder.
-void makeFleetTables(const std::filesystem::path& folder);
-
 struct Trip {
   int64_t nsalreg = 0, codcar = 0, codchof = 0, cantent = 1;
   std::string h_sal = "08:00 AM", h_reg, detent = "FACT 1001";
@@ -40,7 +36,9 @@ struct Trip {
 // One station working on a data folder: its own workspace, as another process would have.
 class Station {
  public:
-  Station();                                            // a new data folder
+  enum class Kind { Empty, Demo };
+  // A new installation made by the installation maker, empty or with its demo.
+  explicit Station(Kind kind = Kind::Empty);
   explicit Station(const std::filesystem::path& data);  // another station on that folder
   const std::filesystem::path& data() const { return data_; }
   xbase::Workspace ws;

@@ -483,4 +483,54 @@ TEST(Return, OpeningWithNoTripOutSaysSo) {
   EXPECT_EQ(w.list()->model()->rowCount(), 0);
 }
 
+// ------------------------------------------------------------ the demo
+
+TEST(DemoInstallation, TheVehicleStillOutComesBackAndLeavesAgain) {
+  Station s(Station::Kind::Demo);
+  forms::ScriptedPrompter p;
+  {
+    AvailabilityWindow w(s.ws);
+    EXPECT_TRUE(p.shown().empty());
+    EXPECT_EQ(column(w.available(), "nombre"),
+              (QStringList{"CAMIÓN ISUZU NPR PLACA 452187", "PICK-UP TOYOTA HILUX PLACA 771203"}));
+    EXPECT_EQ(column(w.out(), "nomcar"), QStringList{"CAMIÓN HINO 500 PLACA 398821"});
+    EXPECT_EQ(column(w.out(), "nomchof"), QStringList{"ÁNGEL CASTAÑEDA RÍOS"});
+  }
+  {
+    ReturnWindow w(s.ws);
+    ASSERT_TRUE(fleettest::showActive(w));
+    EXPECT_EQ(column(w.list(), "nsalreg"), QStringList{"2"});
+    fleettest::clickRow(*w.list(), 0);
+    w.odometer()->setValue(98390);
+    p.expectQuestion(kAskReturn, forms::Answer::Yes).expectNotice(kReturnSaved, kConfirmed).expectError(kNoneOut);
+    w.saveButton()->click();
+    fleettest::settle();
+    EXPECT_TRUE(p.done());
+  }
+  {
+    DepartureWindow w(s.ws);
+    ASSERT_TRUE(fleettest::showActive(w));
+    EXPECT_EQ(column(w.list(), "codcar"), (QStringList{"3", "2", "4"}));
+    // Names sort by their characters' codes, as the tables' own order does: accented capitals last.
+    EXPECT_EQ(pickerNames(w.driver()), (QStringList{"(NINGUNO)", "JESÚS OLMEDO", "LUIS ALBERTO MUÑOZ",
+                                                    "RAMÓN PEÑA SALAZAR", "ÁNGEL CASTAÑEDA RÍOS"}));
+    fleettest::clickRow(*w.list(), 0);
+    w.driver()->setCurrentIndex(4);
+    w.count()->setValue(2);
+    w.detail()->setText("00001003 O0000201");
+    p.expectQuestion(kAskDeparture, forms::Answer::Yes).expectNotice(kDepartureSaved, kConfirmed);
+    w.saveButton()->click();
+    fleettest::settle();
+    EXPECT_TRUE(p.done());
+  }
+  const auto trips = s.trips();
+  ASSERT_EQ(trips.size(), 3u);
+  EXPECT_EQ(trips[1].k_reg, 98390);
+  EXPECT_NE(trips[1].h_reg, "");
+  EXPECT_EQ(trips[2].nsalreg, 3);
+  EXPECT_EQ(trips[2].codcar, 3);
+  EXPECT_EQ(trips[2].codchof, 3);
+  EXPECT_EQ(s.departureCounter(), 3);
+}
+
 }  // namespace
