@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -214,7 +215,15 @@ TEST(Catalogue, LetterButtonsSelectTheFirstNameInOrderOfAddition) {
     EXPECT_EQ(w.focusWidget(), w.list()) << c.letter;
     EXPECT_EQ(w.nameBox()->text(), QString::fromUtf8(c.selected)) << c.letter;
   }
-  // The hot keys do the same.
+  // Letters typed into the list right after add up with the button's letter.
+  const int interval = QApplication::keyboardInputInterval();
+  QApplication::setKeyboardInputInterval(60000);  // "right after", however slow the machine
+  w.letter("A")->click();
+  QTest::keyClicks(w.list(), "L");
+  QApplication::setKeyboardInputInterval(interval);
+  fleettest::settle();
+  EXPECT_EQ(selectedName(w), "ALBERTO");
+  // The hot keys do the same as the buttons.
   QTest::keyClick(&w, Qt::Key_Ntilde, Qt::AltModifier);
   fleettest::settle();
   EXPECT_EQ(selectedName(w), "ÑANDU");
