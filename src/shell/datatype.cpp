@@ -7,6 +7,7 @@
 
 #include "forms/controls.h"
 #include "forms/fields.h"
+#include "shell/session.h"
 #include "xbase/error.h"
 #include "xbase/expr.h"
 #include "xbase/workspace.h"
@@ -146,6 +147,13 @@ void tipodata(const xbase::Value& value, xbase::VariableContext& vars, xbase::Wo
               const std::string& datapath) {
   vars.set("V_VALOR", value);
   FormDataType form(tables, datapath, vars);
+  forms::dialogs().run(form);
+}
+
+void tipodata(Session& s, const xbase::Value& value) {
+  s.set("v_valor", value);
+  SessionContext vars(s);
+  FormDataType form(s.tables, s.datapath_, vars);
   forms::dialogs().run(form);
 }
 

@@ -54,4 +54,8 @@ class FormDataType : public forms::Window {
 void tipodata(const xbase::Value& value, xbase::VariableContext& vars, xbase::Workspace& tables,
               const std::string& datapath);
 
+class Session;
+// The same over the session: v_valor becomes one of its public variables.
+void tipodata(Session& s, const xbase::Value& value);
+
 }  // namespace shell

@@ -17,6 +17,7 @@
 #include "forms/prompter.h"
 #include "forms/table_source.h"
 #include "query/engine.h"
+#include "shell/session.h"
 #include "xbase/table.h"
 #include "xbase/workspace.h"
 
@@ -269,6 +270,24 @@ std::string seekprod(xbase::Workspace& tables, QWidget* parent) {
 
 int seekpro(xbase::Workspace& tables, const std::filesystem::path& tmppath, QWidget* parent) {
   return int(runLookup(Lookup::Suppliers, tables, tmppath, parent).num());
+}
+
+int seekcli(Session& s, QWidget* parent) {
+  const int n = seekcli(s.tables, parent);
+  s.set("v_ncli", xbase::Value(n));
+  return n;
+}
+
+std::string seekprod(Session& s, QWidget* parent) {
+  std::string code = seekprod(s.tables, parent);
+  s.set("v_cprod", xbase::Value(code));
+  return code;
+}
+
+int seekpro(Session& s, QWidget* parent) {
+  const int n = seekpro(s.tables, xbase::Workspace::localPath(s.tmppath_), parent);
+  s.set("v_npro", xbase::Value(n));
+  return n;
 }
 
 }  // namespace shell

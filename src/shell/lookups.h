@@ -79,6 +79,15 @@ std::string seekprod(xbase::Workspace& tables, QWidget* parent = nullptr);      
 int seekpro(xbase::Workspace& tables, const std::filesystem::path& tmppath,
             QWidget* parent = nullptr);                                          // v_npro: numpro, 0
 
+class Session;
+
+// As the windows open them: the answer is also left in the program-wide
+// hand-back variable v_ncli, v_cprod or v_npro. The supplier work table goes
+// to tmppath_.
+int seekcli(Session& s, QWidget* parent = nullptr);
+std::string seekprod(Session& s, QWidget* parent = nullptr);
+int seekpro(Session& s, QWidget* parent = nullptr);
+
 // A name of 8 letters and digits for a work table in folder, taken from a
 // fresh unique name; no file of the folder bears it.
 std::string uniqueWorkName(const std::filesystem::path& folder);

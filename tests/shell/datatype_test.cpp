@@ -8,6 +8,7 @@
 #include "forms/render.h"
 #include "forms/scripted.h"
 #include "shell/dialogs_support.h"
+#include "shell/session.h"
 #include "xbase/error.h"
 #include "xbase/expr.h"
 #include "xbase/workspace.h"
@@ -111,4 +112,24 @@ TEST(DataType, ValidarReplacesTheSelectedTableAndRefusesUnknownNames) {
       EXPECT_EQ(e.code(), c.code) << e.what();
     }
   }
+}
+
+TEST(DataType, OverTheSessionTheValueIsAPublicVariable) {
+  Station st;
+  shell::Session s;
+  s.datapath_ = st.data.string();
+  s.tables.setDefaultFolder(st.central.string());
+  forms::ScriptedRunner runner;
+  runner.expect("formdatatype", [&](QDialog& d) {
+    box(d, "txtVariable")->setText("v_valor");
+    box(d, "txtTabla")->setText("clientes");
+    QTest::keyClick(box(d, "txtTabla"), Qt::Key_V, Qt::AltModifier);
+    dialogtest::settle();
+    EXPECT_EQ(box(d, "txtTipoVariable")->text(), "C");
+    EXPECT_EQ(box(d, "txtTipoCampo")->text(), "U") << "no field named";
+    QTest::keyClick(box(d, "txtTabla"), Qt::Key_S, Qt::AltModifier);
+  });
+  shell::tipodata(s, Value("texto"));
+  EXPECT_EQ(s.get("v_valor"), Value("texto"));
+  EXPECT_EQ(s.tables.defaultFolder(), st.data);
 }

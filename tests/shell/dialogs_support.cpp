@@ -1,39 +1,16 @@
 #include "shell/dialogs_support.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <algorithm>
 #include <stdexcept>
 
-#include "forms/application.h"
-#include "forms/scripted.h"
 #include "model/schema.h"
 
 namespace dialogtest {
 namespace fs = std::filesystem;
-namespace {
-
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (QApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "shell_dialogs_test";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<forms::Application>(argc, argv);
-    forms::setScriptFailureHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<forms::Application> app_;
-};
-
-[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-}  // namespace
+// The application object comes from windows_support.cpp.
 
 TempDir::TempDir() {
   std::string tmpl = (fs::temp_directory_path() / "shell-dialogs-XXXXXX").string();

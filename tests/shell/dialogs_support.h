@@ -1,7 +1,6 @@
 #pragma once
-// Shared by the tests of the shell's dialogs: the application object (made
-// once unless another support file made it), script failures as test
-// failures, temporary folders and tables made from the data model.
+// Shared by the tests of the shell's dialogs: temporary folders and tables
+// made from the data model.
 #include <filesystem>
 #include <memory>
 #include <string>

@@ -16,6 +16,7 @@
 #include "forms/render.h"
 #include "forms/scripted.h"
 #include "shell/dialogs_support.h"
+#include "shell/session.h"
 #include "xbase/error.h"
 #include "xbase/workspace.h"
 
@@ -430,4 +431,34 @@ TEST(Lookups, TheDialogsControlsAndTheirStates) {
     EXPECT_TRUE(forms::renderToPng(d, shot));
     k.cancel->click();
   }
+}
+
+TEST(Lookups, OverTheSessionTheAnswerIsLeftInTheHandBackVariable) {
+  Station st;
+  shell::Session s;
+  s.tables.setDefaultFolder(st.data.string());
+  s.tmppath_ = st.temp.string() + "/";
+  forms::ScriptedRunner runner;
+  runner.expect("seekcli", [](QDialog& d) {
+    Controls k(d);
+    k.search("CASA");
+    k.select->click();
+  });
+  runner.expect("seekprod", [](QDialog& d) {
+    Controls k(d);
+    k.cancel->click();
+  });
+  runner.expect("seekpro", [](QDialog& d) {
+    Controls k(d);
+    k.search("ACE");
+    QTest::keyClick(k.grid, Qt::Key_Return);
+  });
+  s.set("v_cprod", Value("stale"));
+  EXPECT_EQ(shell::seekcli(s), 130);
+  EXPECT_EQ(shell::seekprod(s), "");
+  EXPECT_EQ(shell::seekpro(s), 3);
+  EXPECT_EQ(s.get("v_ncli"), Value(130));
+  EXPECT_EQ(s.get("V_CPROD"), Value("")) << "the cancel value replaces what was there";
+  EXPECT_EQ(s.get("v_npro"), Value(3));
+  EXPECT_EQ(dialogtest::tablesIn(st.temp).size(), 1u);
 }
