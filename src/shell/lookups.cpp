@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <atomic>
@@ -214,11 +213,11 @@ forms::Leave LookupDialog::leaveSearch() {
 
 int LookupDialog::search() {
   emptyGrid();
-  const std::string sql = std::string("SELECT ") + [&] {
-    std::string list;
-    for (const LookupColumn& c : member_.columns) list += (list.empty() ? "" : ", ") + std::string(c.field);
-    return list;
-  }() + " FROM " + member_.table + " WHERE " + member_.nameField + " LIKE ?1 ORDER BY " + member_.nameField;
+  std::string columns;
+  for (const LookupColumn& c : member_.columns) columns += (columns.empty() ? "" : ", ") + std::string(c.field);
+  // Only names of our own go into the text; the user's pattern is bound.
+  const std::string sql = "SELECT " + columns + " FROM " + member_.table + " WHERE " + member_.nameField +
+                          " LIKE ?1 ORDER BY " + member_.nameField;
   const QString pattern = trimBlanks(search_->text()) + QLatin1Char('%');
   xbase::Table& work =
       engine_->intoTable(sql, {xbase::Value(pattern.toStdString())}, folder_, workName_);

@@ -407,6 +407,8 @@ TEST(Lookups, TheDialogsControlsAndTheirStates) {
 
     d.show();
     dialogtest::settle();
+    EXPECT_TRUE(forms::renderToPng(
+        d, QString::fromStdString((dialogtest::shotsFolder() / (d.objectName().toStdString() + "-searching.png")).string())));
     EXPECT_EQ(d.focusWidget(), k.box) << "the focus starts in the search box";
     EXPECT_FALSE(k.choosing());
     EXPECT_EQ(k.grid->model()->rowCount(), 0) << "empty before a search";
