@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "forms/focus.h"
@@ -172,6 +173,13 @@ std::optional<AccessDialog::Found> AccessDialog::checkPassword() {
 }
 
 void AccessDialog::closeUsers() { s_.tables.close("USUARIOS"); }
+
+void AccessDialog::showEvent(QShowEvent* e) {
+  forms::Window::showEvent(e);
+  // Platforms without a window manager (VNC, framebuffers) give the keyboard
+  // only to a window that asks for it, once it is on the screen.
+  QTimer::singleShot(0, this, [this] { activateWindow(); });
+}
 
 void AccessDialog::done(int r) {
   closeUsers();

@@ -40,6 +40,7 @@ class AccessDialog : public forms::Window {
   virtual void cancelled() = 0;
   virtual void refusedThreeTimes() = 0;
   void done(int r) override;
+  void showEvent(QShowEvent* e) override;
 
   Session& s_;
 

@@ -1,7 +1,7 @@
 #include "shell/errorscreen.h"
 
 #include <QApplication>
-#include <QFontDatabase>
+#include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -40,7 +40,11 @@ ErrorScreen::ErrorScreen(const ErrorReport& r, QWidget* parent)
   layout->setContentsMargins(24, 20, 24, 20);
   auto* text = new QLabel(lines_.join(QLatin1Char('\n')), this);
   text->setObjectName(QStringLiteral("lblReporte"));
-  text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  // The report lines up its values in columns: a fixed-pitch face on every platform.
+  QFont mono(QStringLiteral("DejaVu Sans Mono"));
+  mono.setStyleHint(QFont::Monospace);
+  mono.setFixedPitch(true);
+  text->setFont(mono);
   text->setTextFormat(Qt::PlainText);
   text->setWordWrap(false);
   layout->addWidget(text);
