@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include <cctype>
 #include <system_error>
 
 #include "shell/ctrlerror.h"
@@ -51,6 +52,11 @@ fs::path stationFolder(const fs::path& start, std::string_view written) {
   std::string s(trimmed(written));
   for (char& c : s)
     if (c == '\\') c = '/';
+  // A drive letter names nothing here: what follows it is read from the root.
+  if (s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0]))) {
+    s.erase(0, 2);
+    if (s.empty() || s.front() != '/') s.insert(0, "/");
+  }
   if (s.empty()) return start;
   if (s.front() != '/') s = (start / s).string();
   return xbase::Workspace::localPath(s);

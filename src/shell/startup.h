@@ -13,9 +13,10 @@ namespace shell {
 std::filesystem::path startFolder(int argc, char** argv);
 
 // A folder as a station file writes it, as a folder of this machine: blanks
-// trimmed, backslashes read as "/", each folder found without regard to case
-// as far as it exists, and a relative (drive-less, unrooted) folder taken
-// under the start folder. An empty text is the start folder itself.
+// trimmed, backslashes read as "/", a drive letter dropped (the rest is read
+// from the root), each folder found without regard to case as far as it
+// exists, and an unrooted folder taken under the start folder. An empty text
+// is the start folder itself.
 std::filesystem::path stationFolder(const std::filesystem::path& start, std::string_view written);
 
 // The temp folder with a separator appended, even when it already ends in

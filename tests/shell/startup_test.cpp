@@ -81,6 +81,11 @@ TEST(Startup, ReadsFoldersWrittenForAnotherSystem) {
       {"\\" + (root / "datos").relative_path().string(), (root / "datos").string(),
        (root / "datos").string() + "/"},
       {(root / "temp").string() + "/", (root / "temp").string(), (root / "temp").string() + "//"},
+      // A drive letter names nothing here: the rest is read from the root.
+      {"F:\\" + (root / "DATOS").relative_path().string(), (root / "datos").string(),
+       (root / "datos").string() + "/"},
+      {"c:" + (root / "temp").relative_path().string() + "\\", (root / "temp").string(),
+       (root / "temp").string() + "//"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.written);
