@@ -160,6 +160,7 @@ LineDialog::LineDialog(xbase::Workspace& tables, const std::filesystem::path& tm
 LineDialog::~LineDialog() = default;
 
 void LineDialog::enterCode() {
+  taken_ = false;
   unit_->clear();
   descrip_->clear();
   quantity_->setValue(0);
@@ -169,6 +170,8 @@ void LineDialog::enterCode() {
 forms::Leave LineDialog::leaveCode() {
   QWidget* to = QApplication::focusWidget();
   if (to == cancel_) return forms::Leave::proceed();
+  // The line is taken already: the focus only came back here (a window closing gives it back).
+  if (taken_) return forms::Leave::proceed();
   const std::string typed = code_->text().toStdString();
   if (!codePartsFit(typed)) {
     forms::prompter().error(kCodeTooLong);
@@ -199,6 +202,8 @@ forms::Leave LineDialog::leaveCode() {
   descrip_->setEnabled(true);
   quantity_->setEnabled(true);
   accept_->setEnabled(true);
+  taken_ = true;
+  accept_->setFocus(Qt::OtherFocusReason);
   return forms::Leave::to(accept_);
 }
 

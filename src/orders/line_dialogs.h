@@ -59,6 +59,7 @@ class LineDialog : public forms::Window {
   xbase::Table& target_;
   WorkTable tmpdup_;
   bool appended_ = false;
+  bool taken_ = false;  // a sales line stands in the boxes for the code shown
 
   forms::TextBox* code_;
   forms::Button* search_;

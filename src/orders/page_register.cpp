@@ -186,6 +186,9 @@ void RegisterPage::build() {
   number_->onLeave([this] { return leaveNumber(); });
   address_->onEnter([this] { enterAddress(); });
   address_->onLeave([this] {
+    // Sent back to "Entregar a:", or the clerk goes back there himself.
+    QWidget* to = QApplication::focusWidget();
+    if (to == deliverTo_ || to == phone_) return forms::Leave::proceed();
     insert_->setEnabled(true);
     return forms::Leave::to(insert_);
   });

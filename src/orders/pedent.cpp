@@ -126,6 +126,11 @@ void Pedent::closeEvent(QCloseEvent* e) {
   if (e->isAccepted()) releasePages();
 }
 
+void Pedent::showEvent(QShowEvent* e) {
+  forms::Window::showEvent(e);
+  pageShown(pf1_->currentIndex());
+}
+
 void Pedent::done(int r) {
   releasePages();
   forms::Window::done(r);

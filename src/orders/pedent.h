@@ -69,6 +69,7 @@ class Pedent : public forms::Window {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void done(int r) override;
 
  private:
