@@ -296,7 +296,7 @@ LineSelection::LineSelection(xbase::Table& detped, QWidget* parent)
   grid_->setObjectName(QStringLiteral("Grid1"));
   const int ch = fontMetrics().averageCharWidth();
   grid_->setColumns({{QStringLiteral("DESCRIPCION DEL PRODUCTO"), "DESCRIP", ch * 46},
-                     {QStringLiteral("CODIGO"), "CODIGO", ch * 13},
+                     {QStringLiteral("CODIGO"), "CODIGO", fontMetrics().horizontalAdvance(QStringLiteral("0000-0000000")) + 12},
                      {QStringLiteral("CANTIDAD"), "CANTID", ch * 14},
                      {QStringLiteral("UNIDAD"), "UNIDAD", ch * 12},
                      {QStringLiteral("X"), "MARCA", ch * 4}});
@@ -309,6 +309,9 @@ LineSelection::LineSelection(xbase::Table& detped, QWidget* parent)
   auto* f6 = note(this, QStringLiteral("F6   para desmarcar  "), "lblF6");
   auto* warn = note(this, QString::fromUtf8("Las Líneas marcadas (X), no serán cargadas al pedido"), "lblMarcadas");
   warn->setStyleSheet(QStringLiteral("color: #a01010; font-weight: bold;"));
+  f5->setStyleSheet(QStringLiteral("font-weight: bold;"));
+  f6->setStyleSheet(QStringLiteral("font-weight: bold;"));
+  k->setHorizontalSpacing(40);
   k->addWidget(f5, 0, 0);
   k->addWidget(f6, 0, 1);
   k->setColumnStretch(2, 1);

@@ -120,6 +120,7 @@ void RegisterPage::build() {
   clientRow->addWidget(findClient_);
   d->addLayout(clientRow, 1, 1);
   d->setColumnStretch(1, 1);
+  d->setColumnMinimumWidth(0, ch * 12);
 
   // Where it goes.
   auto* to = new QGroupBox(QStringLiteral("Entrega"), this);
@@ -132,13 +133,14 @@ void RegisterPage::build() {
   e->addWidget(phone_, 0, 3);
   e->addWidget(label(QString::fromUtf8("Dirección:"), address_), 1, 0);
   e->addWidget(address_, 1, 1, 1, 3);
+  e->setColumnMinimumWidth(0, ch * 12);
   e->setColumnStretch(1, 3);
   e->setColumnStretch(3, 2);
 
   grid_ = new forms::Grid(this);
   grid_->setObjectName(QStringLiteral("Grid1"));
   grid_->setColumns({{QStringLiteral("DESCRIPCION DEL PRODUCTO"), "DESCRIP", ch * 50},
-                     {QStringLiteral("CODIGO"), "CODIGO", ch * 13},
+                     {QStringLiteral("CODIGO"), "CODIGO", fontMetrics().horizontalAdvance(QStringLiteral("0000-0000000")) + 12},
                      {QStringLiteral("CANTIDAD"), "CANTID", ch * 15},
                      {QStringLiteral("UNIDAD"), "UNIDAD", ch * 12}});
 
