@@ -1,8 +1,11 @@
 // vorentia: one run of the gatehouse program at a workstation.
 #include "fleet/fleet.h"
+#include "orders/pedent.h"
 #include "shell/principal.h"
 
 int main(int argc, char** argv) {
+  // The main window's buttons open the areas registered here.
   fleet::registerAreas();
+  orders::registerAreas();
   return shell::principal(argc, argv);
 }

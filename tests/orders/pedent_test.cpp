@@ -175,8 +175,20 @@ TEST(Pedent, OpensOnDeliveriesWithRegistrationDisabledAndItsTablesOpen) {
   EXPECT_TRUE(fs::equivalent(w.detped().path(), st.temp / (name + ".dbf")));
   EXPECT_EQ(w.detped().fields().size(), orders::detpedFields().size());
 
+}
+
+TEST(Pedent, TheMainWindowsButtonOpensIt) {
+  orderstest::Station st;
   orders::registerAreas();
-  EXPECT_TRUE(shell::hasArea("pedent"));
+  forms::ScriptedRunner runner;
+  runner.expect("pedent", [](QDialog& d) {
+    EXPECT_EQ(d.windowTitle(), "Pedidos y Entregas");
+    EXPECT_TRUE(d.isModal());
+    child<QAbstractButton>(d, "cmdSalir")->click();
+    settle();
+  });
+  EXPECT_TRUE(shell::openArea("pedent", st.session, nullptr));
+  EXPECT_TRUE(runner.done());
 }
 
 TEST(Pedent, DeshacerOnPageTwoOrThreeGivesPageOneBackAndItsTabPutsTheCursorInTheNumberBox) {
