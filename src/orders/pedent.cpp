@@ -75,7 +75,11 @@ Pedent::Pedent(shell::Session& session, QWidget* parent)
   setFocusProxy(pages_[Deliveries]->entryField());
 }
 
-Pedent::~Pedent() { releasePages(); }
+Pedent::~Pedent() {
+  releasePages();
+  // The pages read the work table: they go before it does.
+  delete pf1_;
+}
 
 xbase::Workspace& Pedent::tables() const { return session_.tables; }
 
