@@ -15,6 +15,7 @@
 #include "forms/table_source.h"
 #include "model/numbers.h"
 #include "shell/lookups.h"
+#include "shell/session.h"
 #include "xbase/table.h"
 #include "xbase/workspace.h"
 
@@ -67,14 +68,12 @@ bool codePartsFit(const std::string& typed) {
 
 // ---------------------------------------------------------------- insertar
 
-LineDialog::LineDialog(xbase::Workspace& tables, const std::filesystem::path& tmppath, std::string vr_numfac,
-                       xbase::Table& target, QWidget* parent)
+LineDialog::LineDialog(shell::Session& session, std::string vr_numfac, xbase::Table& target, QWidget* parent)
     : forms::Window(QStringLiteral("Insertar Línea del Pedido"), dialogOptions(), parent),
-      tables_(tables),
-      tmppath_(tmppath),
+      session_(session),
       numfac_(std::move(vr_numfac)),
       target_(target),
-      tmpdup_(makeWorkTable(tmppath, tmpdupFields())) {
+      tmpdup_(makeWorkTable(xbase::Workspace::localPath(session.tmppath_), tmpdupFields())) {
   setObjectName(QStringLiteral("insertar"));
   const int ch = fontMetrics().averageCharWidth();
 
@@ -208,7 +207,8 @@ forms::Leave LineDialog::leaveCode() {
 }
 
 void LineDialog::searchProduct() {
-  const std::string v_cprod = shell::seekprod(tables_, this);
+  session_.set("v_cprod", xbase::Value(""));
+  const std::string v_cprod = shell::seekprod(session_, this);
   if (!v_cprod.empty()) code_->setText(QString::fromStdString(rtrim(v_cprod)));
   code_->setFocus(Qt::OtherFocusReason);
 }
@@ -218,7 +218,7 @@ int LineDialog::findCandidates(const std::string& code) {
   xbase::Table& cand = *tmpdup_.table;
   emptyTable(cand);
   const bool order = model::isOrderNumber(numfac_);
-  xbase::Table& lines = tables_.use(order ? "ORDEN2" : "DETVENTA");
+  xbase::Table& lines = session_.tables.use(order ? "ORDEN2" : "DETVENTA");
   lines.setOrder(order ? "ord21" : "devta4");
   std::string key = numfac_;
   if (!order) {
@@ -244,7 +244,7 @@ int LineDialog::findCandidates(const std::string& code) {
 
 void LineDialog::takeLine(uint32_t recno) {
   const bool order = model::isOrderNumber(numfac_);
-  xbase::Table& lines = tables_.use(order ? "ORDEN2" : "DETVENTA");
+  xbase::Table& lines = session_.tables.use(order ? "ORDEN2" : "DETVENTA");
   lines.go(recno);
   quantity_->setValue(lines.get("CANTID").num());
   descrip_->setText(QString::fromStdString(text(lines, "DESCRIP")));
@@ -270,9 +270,8 @@ void LineDialog::accept() {
   finish(Accepted);
 }
 
-bool insertar(xbase::Workspace& tables, const std::filesystem::path& tmppath, const std::string& vr_numfac,
-              xbase::Table& target, QWidget* parent) {
-  LineDialog d(tables, tmppath, vr_numfac, target, parent);
+bool insertar(shell::Session& session, const std::string& vr_numfac, xbase::Table& target, QWidget* parent) {
+  LineDialog d(session, vr_numfac, target, parent);
   forms::dialogs().run(d);
   return d.appended();
 }

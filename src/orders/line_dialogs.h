@@ -21,9 +21,11 @@ class NumberBox;
 class TableSource;
 class TextBox;
 }  // namespace forms
+namespace shell {
+class Session;
+}
 namespace xbase {
 class Table;
-class Workspace;
 }  // namespace xbase
 
 namespace orders {
@@ -34,12 +36,11 @@ inline const QString kCodeTooLong =
 
 // `insertar`: one line typed or taken from the document's own sales lines
 // (invoice lines in DETVENTA, order lines in ORDEN2) appended to a work table
-// of the `detped` layout. The workspace must hold DETVENTA, ORDEN2 and the
-// product master the product lookup reads.
+// of the `detped` layout. The session's tables must hold DETVENTA, ORDEN2 and
+// the product master the product lookup reads; tmpdup goes to tmppath_.
 class LineDialog : public forms::Window {
  public:
-  LineDialog(xbase::Workspace& tables, const std::filesystem::path& tmppath, std::string vr_numfac,
-             xbase::Table& target, QWidget* parent = nullptr);
+  LineDialog(shell::Session& session, std::string vr_numfac, xbase::Table& target, QWidget* parent = nullptr);
   ~LineDialog() override;
 
   bool appended() const { return appended_; }
@@ -53,8 +54,7 @@ class LineDialog : public forms::Window {
   void takeLine(uint32_t recno);
   void accept();
 
-  xbase::Workspace& tables_;
-  std::filesystem::path tmppath_;
+  shell::Session& session_;
   std::string numfac_;
   xbase::Table& target_;
   WorkTable tmpdup_;
@@ -71,8 +71,8 @@ class LineDialog : public forms::Window {
 };
 
 // True when a line was appended to target.
-bool insertar(xbase::Workspace& tables, const std::filesystem::path& tmppath, const std::string& vr_numfac,
-              xbase::Table& target, QWidget* parent = nullptr);
+bool insertar(shell::Session& session, const std::string& vr_numfac, xbase::Table& target,
+              QWidget* parent = nullptr);
 
 // `cargafac`: the lines of the work table, some marked to be left out.
 class LineSelection : public forms::Window {

@@ -325,7 +325,7 @@ void RegisterPage::insertLine() {
   shell::Session& s = frame().session();
   const std::string vr_numfac = text(number_);
   s.set("vr_numfac", xbase::Value(vr_numfac));
-  insertar(s.tables, xbase::Workspace::localPath(s.tmppath_), vr_numfac, frame().detped(), this);
+  insertar(s, vr_numfac, frame().detped(), this);
   const bool any = hasLines();
   save_->setEnabled(any);
   if (!any) delete_->setEnabled(false);

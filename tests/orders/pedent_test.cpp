@@ -567,7 +567,7 @@ TEST(LineDialog, CodesAreRewrittenAndLookedUpAmongTheDocumentsOwnLines) {
     orders::Pedent w(st.session);  // opens the tables
     forms::ScriptedPrompter prompter;
     if (!c.message.isEmpty()) prompter.expectError(c.message);
-    orders::LineDialog d(st.session.tables, st.temp, c.number, w.detped());
+    orders::LineDialog d(st.session, c.number, w.detped());
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     auto* code = child<forms::TextBox>(d, "txtCodigo");
@@ -610,7 +610,7 @@ TEST(LineDialog, ACodeOnThreeLinesOpensThePickerWhoseCancelGoesBackToTheCode) {
     };
   };
   runner.expect("selline", pick(-1)).expect("selline", pick(1));
-  orders::LineDialog d(st.session.tables, st.temp, "00004000", w.detped());
+  orders::LineDialog d(st.session, "00004000", w.detped());
   d.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
   auto* code = child<forms::TextBox>(d, "txtCodigo");
@@ -658,13 +658,14 @@ TEST(LineDialog, AnEmptyCodeOpensTheProductLookupWhoseAnswerGoesIntoTheCode) {
     child<QAbstractButton>(d, "cmdSeleccionar")->click();
     settle();
   });
-  orders::LineDialog d(st.session.tables, st.temp, "00001005", w.detped());
+  orders::LineDialog d(st.session, "00001005", w.detped());
   d.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
   auto* code = child<forms::TextBox>(d, "txtCodigo");
   enterText(code, "");
   EXPECT_TRUE(runner.done());
   EXPECT_EQ(code->text(), "003-000001");
+  EXPECT_EQ(st.session.get("v_cprod")->str().substr(0, 10), "003-000001");
   EXPECT_EQ(d.focusWidget(), code);
   code->clear();
   child<QAbstractButton>(d, "cmdCancelar")->click();  // leaving for "Cancelar" neither searches nor asks
