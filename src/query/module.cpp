@@ -512,6 +512,15 @@ void checkStop(XCur* cur) {
   if (cur->eof) cur->hold.end();
 }
 
+// A value as kept in a hash: dates and date-times already in their ISO text,
+// as every probe that finds the row would make them again.
+xbase::Value sqlForm(xbase::Value v) {
+  if (v.type() == xbase::Type::Date) return v.date().empty() ? xbase::Value() : xbase::Value(isoDate(v.date()));
+  if (v.type() == xbase::Type::DateTime)
+    return v.dateTime().empty() ? xbase::Value() : xbase::Value(isoDateTime(v.dateTime()));
+  return v;
+}
+
 // Builds the probe's hash with one natural scan.
 void buildHash(XCur* cur, XTab* tab) {
   xbase::Table& t = *cur->t;
@@ -530,7 +539,7 @@ void buildHash(XCur* cur, XTab* tab) {
     if (p.materialized) {
       std::vector<xbase::Value> row(tab->fields.size());
       for (size_t i = 0; i < row.size(); ++i)
-        if (usesColumn(p.used, int(i))) row[i] = t.get(int(i));
+        if (usesColumn(p.used, int(i))) row[i] = sqlForm(t.get(int(i)));
       p.keys[*key].push_back(uint32_t(p.rows.size()));
       p.rows.push_back(std::move(row));
       p.recnos.push_back(t.recno());

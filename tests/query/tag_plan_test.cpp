@@ -157,7 +157,7 @@ TEST_F(TagPlanTest, JoinsProbeByTagThenByHashWithTheSameRows) {
   // with the memo, which makes the hash keep record numbers only.
   struct Case { const char* on; const char* twin; const char* cols; };
   const Case cases[] = {
-      {"l.factura = p.factura", "+l.factura = p.factura", "l._recno, l.cant"},
+      {"l.factura = p.factura", "+l.factura = p.factura", "l._recno, l.fecha"},
       {"l.nombre = substr('ROBLEPinoCEDRO', 1 + (p.numcli % 3) * 5, 5)",
        "+l.nombre = substr('ROBLEPinoCEDRO', 1 + (p.numcli % 3) * 5, 5)", "l._recno, l.cant"},
       {"l.factura = p.factura", "+l.factura = p.factura", "l._recno, l.notas"},
