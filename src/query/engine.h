@@ -9,7 +9,8 @@
 //
 // What a query sees of a table:
 //  - rows marked deleted never appear; each scan re-reads the record count, so
-//    rows another station appended a moment before are there;
+//    rows another station appended a moment before are there (a join that
+//    hashes a table sees it as it stood when the statement hashed it);
 //  - text without its trailing blanks, numbers (integers when the field has no
 //    decimals), logicals as 0/1, memos as text;
 //  - dates as ISO text "YYYY-MM-DD" and date-times as "YYYY-MM-DD HH:MM:SS",

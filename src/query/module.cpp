@@ -10,6 +10,11 @@
 // return a superset of the rows: when a value cannot serve as a key, the plan
 // falls back to the whole tag, which keeps the order it promised.
 //
+// "=" probed many times (the inner side of a join) goes to a hash: a move in
+// tag order reads one key and one row at a time, while a natural scan reads
+// ahead in bulk, so after the first probes (by tag, or one scan for a field
+// without a tag) a single natural scan builds a hash of the field.
+//
 // Order. A tag scan returns rows in key order. Numeric, date and date-time
 // keys sort as SQLite sorts the values. Character keys are the code page's
 // bytes, which agree with SQLite's UTF-8 order on ASCII only: for text the
@@ -640,8 +645,7 @@ int filter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sql
       return SQLITE_OK;
     }
 
-    t.recordCount();  // see rows appended meanwhile by another station
-    cur->hold.begin(t);
+    cur->hold.begin(t);  // goTop() and seek() re-read the record count
     cur->field = idxNum >> 8;
     const xbase::Field& f = tab->fields[size_t(cur->field)];
     const std::string& tag = tab->tagOf[size_t(cur->field)];
