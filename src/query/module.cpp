@@ -675,7 +675,12 @@ int filter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sql
         whole = false;
         cur->stop = kEq;
         cur->bound = *key;
-        if (!t.seek(*key, xbase::SeekMode::Exact)) cur->eof = true;
+        try {
+          if (!t.seek(*key, xbase::SeekMode::Exact)) cur->eof = true;
+        } catch (const xbase::Error& e) {
+          if (e.code() != xbase::kCodePage) throw;
+          cur->eof = true;  // a character the table cannot hold: no row holds it
+        }
       }
     } else if (idxNum & kLike) {
       std::string_view pattern(reinterpret_cast<const char*>(sqlite3_value_text(first)),
@@ -685,7 +690,12 @@ int filter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sql
         whole = false;
         cur->stop = kLike;
         cur->prefix = prefix;
-        if (!t.seek(xbase::Value(prefix), xbase::SeekMode::Soft)) cur->eof = t.eof();
+        try {
+          if (!t.seek(xbase::Value(prefix), xbase::SeekMode::Soft)) cur->eof = t.eof();
+        } catch (const xbase::Error& e) {
+          if (e.code() != xbase::kCodePage) throw;
+          cur->eof = true;  // a character the table cannot hold: no row begins so
+        }
       }
     } else {
       std::optional<xbase::Value> lo, hi;

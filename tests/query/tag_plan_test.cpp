@@ -98,6 +98,9 @@ TEST_F(TagPlanTest, TagsServeConstraintsAndOrderWithTheSameRows) {
       {"WHERE cant = ?1", "WHERE +cant = CAST(?1 AS REAL)", {Value("4.5")}, 'h', false},
       {"WHERE nombre = ?1", "WHERE +nombre = ?1", {Value("ROBLE")}, 'h', false},  // only UPPER() and FOR tags
       {"WHERE factura = ?1 ORDER BY cant", "WHERE +factura = ?1 ORDER BY +cant", {Value("F101")}, 'h', true},
+      // A character the table's code page cannot hold is in no row, and no error.
+      {"WHERE codigo = ?1", "WHERE +codigo = ?1", {Value("Ω1")}, 'h', false},
+      {"WHERE codigo LIKE ?1", "WHERE +codigo LIKE ?1", {Value("Ω%")}, 't', false},
       // Ranges narrow enough to beat a natural scan use the tag.
       {"WHERE fecha BETWEEN ?1 AND ?2 ORDER BY fecha, _recno", "WHERE +fecha BETWEEN ?1 AND ?2 ORDER BY +fecha, _recno",
        {Value(ymd(2023, 12, 1)), Value(ymd(2024, 1, 31))}, 't', true},
