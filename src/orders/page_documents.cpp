@@ -62,6 +62,10 @@ forms::NumberBox* amountBox(QWidget* parent, const char* name) {
   n->setAlignment(Qt::AlignRight);
   n->setFixedWidth(n->fontMetrics().averageCharWidth() * 14);
   displayOnly(n);
+  // Disabled while nothing is loaded, yet an amount shown must read plainly.
+  QPalette p = n->palette();
+  p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
+  n->setPalette(p);
   return n;
 }
 
@@ -212,19 +216,20 @@ void DocumentsPage::build() {
   const char* toggleNames[] = {"cmdRecOriginal", "cmdRecCopia1", "cmdRecCopia2"};
   const char* pictureNames[] = {"imgOriginal", "imgCopia1", "imgCopia2"};
   const int markWidth = ch * 16;
-  const int side = fontMetrics().height() + 4;
+  const int side = fontMetrics().height() + 8;
+  const int markHeight = fontMetrics().height() * 2 + 4;
   const QPixmap tick = checkPixmap(side);
   for (int i = 0; i < 3; ++i) {
     auto* sent = new QLabel(names[i], this);
     sent->setObjectName(QString::fromLatin1(sentNames[i]));
     sent->setAlignment(Qt::AlignCenter);
-    sent->setFixedWidth(markWidth);
+    sent->setFixedSize(markWidth, markHeight);
     sent->setStyleSheet(QStringLiteral(
         "QLabel { border: 1px solid #8fa3c0; border-radius: 3px; background: #eef3fa; padding: 3px; }"));
     keepPlaceWhenHidden(sent);
     sentMark_[size_t(i)] = sent;
     auto* toggle = button(this, toggleNames[i], names[i], QStringLiteral("Marcar como recibido"));
-    toggle->setFixedWidth(markWidth);
+    toggle->setFixedSize(markWidth, markHeight);
     keepPlaceWhenHidden(toggle);
     receivedToggle_[size_t(i)] = toggle;
     auto* pic = new QLabel(this);
@@ -252,7 +257,7 @@ void DocumentsPage::build() {
   d->setSpacing(24);
   auto* marks = new QGridLayout;
   marks->setHorizontalSpacing(12);
-  marks->setVerticalSpacing(8);
+  marks->setVerticalSpacing(10);
   auto* sentHead = new QLabel(QStringLiteral("Documentos Enviados"), this);
   auto* recvHead = new QLabel(QStringLiteral("Documentos Recibidos"), this);
   for (QLabel* h : {sentHead, recvHead}) h->setStyleSheet(QStringLiteral("font-weight: bold;"));
@@ -304,7 +309,8 @@ void DocumentsPage::build() {
   layout->setSpacing(10);
   layout->addWidget(delivery);
   layout->addWidget(order);
-  layout->addWidget(docs, 1);
+  layout->addWidget(docs);
+  layout->addStretch(1);
   layout->addLayout(buttons);
 
   setTabOrder(number_, search_);

@@ -40,6 +40,13 @@ void displayOnly(QLineEdit* e) {
   e->setFocusPolicy(Qt::NoFocus);
 }
 
+// Disabled display boxes still show what was found in the ordinary text colour.
+void readableWhenDisabled(QWidget* w) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
+  w->setPalette(p);
+}
+
 forms::Button* button(QWidget* parent, const char* name, const QString& caption) {
   auto* b = new forms::Button(caption, QString(), parent);
   b->setObjectName(QString::fromLatin1(name));
@@ -81,6 +88,7 @@ DeliverySearch::DeliverySearch(shell::Session& session, QWidget* parent)
                        static_cast<QLineEdit*>(clientName_), static_cast<QLineEdit*>(address_),
                        static_cast<QLineEdit*>(deliverTo_)}) {
     displayOnly(e);
+    readableWhenDisabled(e);
     e->setEnabled(false);
   }
   clientName_->setMinimumWidth(ch * 42);
@@ -89,11 +97,13 @@ DeliverySearch::DeliverySearch(shell::Session& session, QWidget* parent)
       std::vector<std::string>{"NUMENT", "FECHA", "HORA", "RECIBIDO", "OBSERVA"}, false);
   grid_ = new forms::Grid(this);
   grid_->setObjectName(QStringLiteral("Grid1"));
-  grid_->setColumns({{QStringLiteral("Nº Entrega"), "NUMENT", ch * 11, false, false, 0},
-                     {QStringLiteral("Fecha"), "FECHA", ch * 12},
-                     {QStringLiteral("Hora"), "HORA", ch * 10},
-                     {QStringLiteral("Recibido"), "RECIBIDO", ch * 30},
-                     {QStringLiteral("Observacion"), "OBSERVA", ch * 30}});
+  const QFontMetrics fm = fontMetrics();
+  auto fit = [&fm](const QString& sample) { return fm.horizontalAdvance(sample) + 20; };
+  grid_->setColumns({{QStringLiteral("Nº Entrega"), "NUMENT", fit(QStringLiteral("Nº Entrega")), false, false, 0},
+                     {QStringLiteral("Fecha"), "FECHA", fit(QStringLiteral("00/00/0000"))},
+                     {QStringLiteral("Hora"), "HORA", fit(QStringLiteral("00:00:00"))},
+                     {QStringLiteral("Recibido"), "RECIBIDO", ch * 34},
+                     {QStringLiteral("Observacion"), "OBSERVA", ch * 32}});
   grid_->setSource(rows_.get());
   grid_->setMinimumHeight(fontMetrics().height() * 10);
 
@@ -142,7 +152,7 @@ DeliverySearch::DeliverySearch(shell::Session& session, QWidget* parent)
   setTabOrder(number_, grid_);
   setTabOrder(grid_, select_);
   setTabOrder(select_, back_);
-  resize(ch * 104, fontMetrics().height() * 26);
+  resize(ch * 128, fontMetrics().height() * 28);
 
   number_->onEnter([this] { enterNumber(); });
   number_->onLeave([this] { return leaveNumber(); });
