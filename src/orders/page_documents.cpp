@@ -373,7 +373,8 @@ void DocumentsPage::clearPage() {
 }
 
 bool DocumentsPage::leavesWithoutCheck(QWidget* to) const {
-  if (to == search_ || to == undo_ || to == quit_ || to == save_ || to == all_) return true;
+  // Back in "No. Entrega" the page is given up.
+  if (to == number_ || to == search_ || to == undo_ || to == quit_ || to == save_ || to == all_) return true;
   for (forms::Button* b : receivedToggle_)
     if (to == b) return true;
   return false;

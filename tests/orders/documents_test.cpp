@@ -433,6 +433,15 @@ TEST(Documents, GrabarRunsTheReceiptCheckAndWritesNothingUntilConfirmed) {
   EXPECT_EQ(stored(f.st, 2), before);
   EXPECT_EQ(f.factura->text(), "00001002");
   EXPECT_EQ(f.receipt->text(), "QT000123");
+
+  // Back to "No. Entrega" from an empty receipt box gives the delivery up without a check.
+  orderstest::typeOver(f.receipt, "");
+  f.receipt->clear();
+  f.number->setFocus(Qt::MouseFocusReason);
+  settle();
+  EXPECT_TRUE(f.prompter.done());
+  EXPECT_EQ(f.factura->text(), "");
+  EXPECT_EQ(stored(f.st, 2), before);
 }
 
 TEST(Documents, AnInvoiceInNoSalesTableNeedsItsOriginalBack) {
