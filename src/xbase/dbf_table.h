@@ -110,7 +110,8 @@ class DbfTable : public Table {
   const uint8_t* fetch(uint32_t recno, int direction);
   bool land(uint32_t recno, const uint8_t* bytes);  // make current; true when visible
   void setEof();
-  void dropReadAhead() { bufCount_ = 0; streak_ = 0; }
+  void dropReadAhead() { dropScanAhead(); tagBufCount_ = 0; }
+  void dropScanAhead() { bufCount_ = 0; streak_ = 0; }
   bool seekVisible(uint32_t from, int direction);
 
   std::filesystem::path path_;
@@ -146,6 +147,7 @@ class DbfTable : public Table {
   void openIndex();
   void forEachRow(const std::function<void(uint32_t, const uint8_t*)>& fn);
   IndexedTag& activeTag();
+  const uint8_t* tagFetch(IndexedTag& t, int dir);  // cursor_'s row, read together with the next ones
   bool tagLand(IndexedTag& t, int dir);  // from cursor_ on in walk direction dir: the first visible row
   bool tagVisible(IndexedTag& t, const uint8_t* bytes);  // lands on cursor_'s row; true when visible
   template <class F>
@@ -160,6 +162,16 @@ class DbfTable : public Table {
   std::string order_;  // active tag, "" for natural order
   CdxTag::Cursor cursor_;
   bool cursorStale_ = false;  // the current row changed since cursor_ was set
+
+  // Rows read ahead for moves in tag order: the rows of the next entries of
+  // the tag when they lie close together in the file, read with one pread.
+  // Every write of a row to an indexed table moves the index's change
+  // counter, and the window holds only while the index cache has the
+  // generation it was read under (a changed counter drops the cache): so a
+  // row served from here is the row the file holds.
+  std::vector<uint8_t> tagBuf_;
+  uint32_t tagBufFirst_ = 0, tagBufCount_ = 0;
+  uint64_t tagBufGeneration_ = 0;
 };
 
 }  // namespace xbase

@@ -30,6 +30,11 @@ struct ReadGuard {
 
 constexpr size_t kChunkBytes = 256 * 1024;
 constexpr uint64_t kHeaderLock = 0x7FFFFFFE;
+// Moves in tag order read the rows of the next entries along when they lie
+// within this many bytes of the file (the lines of one document, a tag that
+// follows the record order).
+constexpr size_t kTagWindowBytes = 16 * 1024;
+constexpr int kTagLookahead = 32;
 
 }  // namespace
 
@@ -78,9 +83,48 @@ bool DbfTable::tagVisible(IndexedTag& t, const uint8_t* bytes) {
   return visible;
 }
 
+const uint8_t* DbfTable::tagFetch(IndexedTag& t, int dir) {
+  const uint32_t r = cursor_.recno;
+  const uint64_t generation = index_->file().generation();
+  const size_t rl = size_t(header_.recordLength);
+  if (tagBufCount_ && tagBufGeneration_ == generation && r >= tagBufFirst_ && r < tagBufFirst_ + tagBufCount_)
+    return tagBuf_.data() + size_t(r - tagBufFirst_) * rl;
+  tagBufCount_ = 0;
+  // The record numbers of the next entries, as far as they stay within one
+  // window of the file and within the pages already read.
+  uint32_t lo = r, hi = r;
+  const uint64_t cap = std::max<uint64_t>(1, kTagWindowBytes / rl);
+  try {
+    CdxTag& tag = *t.tag;
+    const bool stored = (dir > 0) != tag.def().descending;
+    CdxTag::Cursor c = cursor_;
+    for (int i = 0; i < kTagLookahead; ++i) {
+      if (stored)
+        tag.next(c);
+      else
+        tag.prev(c);
+      if (!c.valid) break;
+      uint32_t a = std::min(lo, c.recno), b = std::max(hi, c.recno);
+      if (uint64_t(b - a) + 1 > cap) break;
+      lo = a, hi = b;
+    }
+  } catch (const CdxNeedLock&) {
+  }
+  if (lo == hi) return fetch(r, 0);
+  if (hi > count_ && hi > countFromFile()) hi = std::max(r, count_);
+  if (lo == hi) return fetch(r, 0);
+  tagBuf_.resize(size_t(hi - lo + 1) * rl);
+  size_t got = io::readAt(fd_, tagBuf_.data(), tagBuf_.size(), recordOffset(lo), name_) / rl;
+  if (r >= lo + got) return nullptr;
+  tagBufFirst_ = lo;
+  tagBufCount_ = uint32_t(got);
+  tagBufGeneration_ = generation;
+  return tagBuf_.data() + size_t(r - lo) * rl;
+}
+
 bool DbfTable::tagLand(IndexedTag& t, int dir) {
   while (cursor_.valid) {
-    if (tagVisible(t, fetch(cursor_.recno, 0))) return true;
+    if (tagVisible(t, tagFetch(t, dir))) return true;
     tagStep(*t.tag, dir);
   }
   return false;
@@ -163,7 +207,7 @@ void DbfTable::syncCursor(IndexedTag& t) {
 }
 
 void DbfTable::tagSkip(int64_t n) {
-  dropReadAhead();
+  dropScanAhead();
   readIndexed([&] {
     IndexedTag& t = activeTag();
     CdxTag& tag = *t.tag;
@@ -233,7 +277,7 @@ bool DbfTable::seek(const Value& key, SeekMode mode) {
     auto matches = [&] { return cursor_.valid && cursor_.key.compare(0, k.size(), k) == 0; };
     if (mode != SeekMode::Soft) {
       while (matches()) {
-        if (tagVisible(t, fetch(cursor_.recno, 0))) return true;
+        if (tagVisible(t, tagFetch(t, +1))) return true;
         tagStep(tag, +1);
       }
       setEof();

@@ -433,6 +433,40 @@ TEST(CdxTable, SeeksOnTheKeyShapesOfTheWindows) {
   EXPECT_EQ(firstProblem(*t), "");
 }
 
+// Moves in tag order read the rows of the next entries along; what another
+// station writes between two moves is still what the next move lands on.
+TEST(CdxTable, MovesInTagOrderSeeWritesMadeBetweenThem) {
+  TempDir dir;
+  CreateOptions opt;
+  opt.tags = {{"doc", "numfac", "", false, false, false}};
+  auto t = Table::create(dir / "l.dbf", {{"numfac", 'C', 8}, {"cant", 'N', 5}}, opt);
+  for (int i = 0; i < 12; ++i) t->append({{"numfac", Value(i < 6 ? "A" : "B")}, {"cant", Value(i)}});
+  auto other = Table::open(dir / "l.dbf");
+  t->setOrder("doc");
+  other->setOrder("doc");
+  ASSERT_TRUE(t->seek(Value("A")));
+  EXPECT_EQ(t->recno(), 1u);
+  t->skip(1);
+  ASSERT_TRUE(other->go(3));
+  other->set("cant", Value(33));  // a field outside the key
+  ASSERT_TRUE(other->go(4));
+  other->markDeleted();
+  other->append({{"numfac", Value("A")}, {"cant", Value(99)}});
+  std::vector<std::pair<uint32_t, double>> seen;
+  for (; !t->eof() && t->get("numfac").str() == "A       "; t->skip(1))
+    seen.emplace_back(t->recno(), t->get("cant").num());
+  EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, double>>{{2, 1}, {3, 33}, {5, 4}, {6, 5}, {13, 99}}));
+  // Backwards over the same entries, after a key moved under the reader.
+  ASSERT_TRUE(other->go(5));
+  other->set("numfac", Value("B"));
+  t->skip(-1);
+  EXPECT_EQ(t->recno(), 5u);  // now the first B, just before the reader's row 7
+  std::vector<uint32_t> back;
+  for (t->skip(-1); !t->bof() && t->get("numfac").str() == "A       "; t->skip(-1)) back.push_back(t->recno());
+  EXPECT_EQ(back, (std::vector<uint32_t>{13, 6, 3, 2, 1}));
+  EXPECT_EQ(firstProblem(*t), "");
+}
+
 // A tag this engine cannot evaluate: the table stays readable, every write refuses.
 TEST(CdxTable, TagThatCannotBeEvaluatedMakesWritesRefuse) {
   TempDir dir;
