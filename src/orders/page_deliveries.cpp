@@ -17,6 +17,8 @@
 #include "forms/table_source.h"
 #include "model/numbering.h"
 #include "model/numbers.h"
+#include "orders/prnent.h"
+#include "orders/voucher.h"
 #include "query/engine.h"
 #include "shell/areas.h"
 #include "shell/netok.h"
@@ -791,13 +793,31 @@ void DeliveriesPage::store() {
 void DeliveriesPage::print() {
   if (state_ != State::Saved) return;
   shell::Session& s = frame().session();
-  s.set("vr_ped", xbase::Value(text(number_)));
-  s.set("vr_fec", xbase::Value(deliveryDate_->date()));
-  s.set("vr_cli", xbase::Value(text(clientName_)));
-  s.set("vr_ent", xbase::Value(text(deliverTo_)));
-  s.set("vr_enttel", xbase::Value(text(phone_)));
-  s.set("vr_dir", xbase::Value(text(address_)));
-  s.set("vr_recpor", xbase::Value(pickup() ? trimmed(receiver_->text()) : trimmed(driver_->name())));
+  VoucherInputs in;
+  takeGlobals(in, s);
+  in.vg_nument = vg_nument;
+  in.tot_linef = tot_linef;
+  in.vr_ped = text(number_);
+  in.vr_fec = deliveryDate_->date();
+  in.vr_cli = text(clientName_);
+  in.vr_ent = text(deliverTo_);
+  in.vr_enttel = text(phone_);
+  in.vr_dir = text(address_);
+  in.vr_recpor = pickup() ? trimmed(receiver_->text()) : trimmed(driver_->name());
+  in.vp_chof = vp_chof;
+  in.vp_car = vp_car;
+  in.vp_ayud = vp_ayud;
+  // What the layouts and the other windows read by name.
+  s.set("vr_ped", xbase::Value(in.vr_ped));
+  s.set("vr_fec", xbase::Value(in.vr_fec));
+  s.set("vr_cli", xbase::Value(in.vr_cli));
+  s.set("vr_ent", xbase::Value(in.vr_ent));
+  s.set("vr_enttel", xbase::Value(in.vr_enttel));
+  s.set("vr_dir", xbase::Value(in.vr_dir));
+  s.set("vr_recpor", xbase::Value(in.vr_recpor));
+  imprimir(std::move(in), *tmpdp_.table, this);
+  showLines();
+  print_->setFocus(Qt::OtherFocusReason);
 }
 
 void DeliveriesPage::undo() {

@@ -10,10 +10,13 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <set>
 
@@ -823,6 +826,80 @@ TEST(Deliveries, SalirAndTheClosingWindowLetTheOrderGo) {
     EXPECT_FALSE(f.w->isVisible());
     EXPECT_TRUE(f.orderFree(kWaiting));
   }
+}
+
+// ------------------------------------------------------------------ the voucher
+
+namespace {
+
+// Chooses an option in `prnent` (0 keeps the first) and presses the button.
+forms::ScriptedRunner::Driver printOption(int option, const char* button = "cmdAceptar") {
+  return [option, button](QDialog& d) {
+    auto* group = child<QWidget>(d, "optOpciones");
+    if (option > 0) QTest::mouseClick(group->findChildren<QRadioButton*>().at(option - 1), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(d, button), Qt::LeftButton);
+    settle();
+  };
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+// "Imprimir" hands the stored number, the driver and the lines of the option
+// to the voucher, as often as wanted; cancelled, it prints nothing.
+TEST(Deliveries, ImprimirPrintsTheStoredDeliveryWithTheLinesOfTheOption) {
+  Page f;
+  const fs::path port = f.st.temp / "port.prn";
+  f.st.session.portfact_ = port.string();
+  f.loadFor(kPartlyDelivered);
+  // Another station saves first: the voucher carries the number stored, not the one shown.
+  f.st.append("MENTREGA", {{{"NUMENT", Value(kFirstFree)}, {"NUMFAC", Value("00001004")}}});
+  f.quantity(3, typeQuantity(3));
+  f.crew();
+  f.saveYes();
+  ASSERT_TRUE(f.print->isEnabled());
+
+  struct Case {
+    int option;
+    std::vector<const char*> printed, left;
+  };
+  const Case cases[] = {
+      {0, {"TOMACORRIENTE DOBLE"}, {"BLOQUE DE CEMENTO", "ARENA LAVADA", "MALLA ELECTROSOLDADA"}},
+      {3, {"BLOQUE DE CEMENTO", "MALLA ELECTROSOLDADA"}, {"ARENA LAVADA", "TOMACORRIENTE DOBLE"}},
+      {4, {"BLOQUE DE CEMENTO", "ARENA LAVADA", "MALLA ELECTROSOLDADA", "TOMACORRIENTE DOBLE"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    fs::remove(port);
+    f.runner.expect("prnent", printOption(c.option));
+    f.print->click();
+    settle();
+    const std::string voucher = slurp(port);
+    EXPECT_NE(voucher.find("#Entrega: " + std::to_string(kFirstFree + 1)), std::string::npos);
+    EXPECT_NE(voucher.find("# Factura:  00001002"), std::string::npos);
+    // Names go out in the table's code page: the driver's accent is no UTF-8 there.
+    EXPECT_NE(voucher.find("(JES\xDAS OLMEDO)"), std::string::npos);
+    for (const char* d : c.printed) EXPECT_NE(voucher.find(d), std::string::npos) << d;
+    for (const char* d : c.left) EXPECT_EQ(voucher.find(d), std::string::npos) << d;
+    // The restriction is lifted afterwards.
+    EXPECT_EQ(f.page->tmpdp().count(), 4u);
+    EXPECT_EQ(f.grid->model()->rowCount(), 4);
+  }
+  EXPECT_EQ(f.st.session.get("vr_recpor")->str(), kDriver.toStdString());
+  EXPECT_EQ(f.st.session.get("vr_ped")->str(), kPartlyDelivered.toStdString());
+
+  fs::remove(port);
+  f.runner.expect("prnent", printOption(2, "cmdCancelar"));
+  f.print->click();
+  settle();
+  EXPECT_FALSE(fs::exists(port));
+  EXPECT_TRUE(f.print->isEnabled());
 }
 
 // ------------------------------------------------------------------ two stations
