@@ -11,5 +11,25 @@ run() { # build-dir, cmake options...
   (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 600)
 }
 run build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORENTIA_BENCH=ON
+# The fuzz targets, where clang and its fuzzer runtime are installed: built, and run briefly over their seeds.
+fuzz() {
+  command -v clang++ >/dev/null 2>&1 || return 0
+  if cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DVORENTIA_FUZZ=ON -DVORENTIA_TESTS=OFF -DVORENTIA_BENCH=OFF -DVORENTIA_GUI=OFF >/dev/null 2>&1 &&
+     cmake --build build/fuzz -j "$jobs" --target cdx_node_fuzz xbase_storage_fuzz >/dev/null 2>&1; then
+    for f in cdx_node xbase_storage; do
+      mkdir -p "build/fuzz/corpus-$f"
+      log="build/fuzz/$f.log"
+      if ! build/fuzz/fuzz/${f}_fuzz -runs=20000 -max_total_time=60 "build/fuzz/corpus-$f" "fuzz/corpus/$f" >"$log" 2>&1; then
+        tail -n 40 "$log"
+        exit 1
+      fi
+      echo "fuzz $f: $(tail -n 1 "$log")"
+    done
+  else
+    echo "fuzz targets not built: clang's fuzzer runtime is missing"
+  fi
+}
+fuzz
 ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run build/asan -DCMAKE_BUILD_TYPE=Debug -DVORENTIA_SANITIZE=ON -DVORENTIA_BENCH=OFF
