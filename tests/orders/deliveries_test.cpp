@@ -1073,6 +1073,7 @@ TEST(Deliveries, TwoProcessesSavingDifferentOrdersAtOnceAndTheSameOrderOneAfterT
 TEST(Deliveries, PicturesOfThePageAndTheQuantityDialog) {
   Page f;
   const fs::path shots = orderstest::shotsFolder();
+  EXPECT_TRUE(forms::renderToPng(*f.w, QString::fromStdString((shots / "pedent_entregas_idle.png").string())));
   f.loadFor(kPartlyDelivered);
   f.crew();
   f.copy1->click();
@@ -1085,4 +1086,22 @@ TEST(Deliveries, PicturesOfThePageAndTheQuantityDialog) {
   f.grid->setCurrentRow(2);
   settle();
   EXPECT_TRUE(forms::renderToPng(*f.w, QString::fromStdString((shots / "pedent_entregas.png").string())));
+}
+
+TEST(Deliveries, HotKeysReachTheirButtons) {
+  Page f;
+  f.loadFor(kPartlyDelivered);
+  f.prompter.expectQuestion(orders::kAskDeliverAll, forms::Answer::Yes);
+  QTest::keyClick(f.w.get(), Qt::Key_E, Qt::AltModifier);
+  settle();
+  EXPECT_TRUE(f.prompter.done());
+  f.grid->setCurrentRow(0);
+  f.prompter.expectQuestion(orders::kAskRestoreOne, forms::Answer::Yes);
+  QTest::keyClick(f.w.get(), Qt::Key_P, Qt::AltModifier);
+  settle();
+  EXPECT_TRUE(f.prompter.done());
+  f.prompter.expectQuestion(orders::kAskRestoreAll, forms::Answer::Yes);
+  QTest::keyClick(f.w.get(), Qt::Key_T, Qt::AltModifier);
+  settle();
+  EXPECT_TRUE(f.prompter.done());
 }
