@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -25,6 +26,7 @@
 #include "forms/fields.h"
 #include "forms/grid.h"
 #include "forms/notice.h"
+#include "fleet/fleet.h"
 #include "forms/render.h"
 #include "forms/scripted.h"
 #include "model/numbering.h"
@@ -1104,4 +1106,22 @@ TEST(Deliveries, HotKeysReachTheirButtons) {
   QTest::keyClick(f.w.get(), Qt::Key_T, Qt::AltModifier);
   settle();
   EXPECT_TRUE(f.prompter.done());
+}
+
+// Yes to the departure question opens the fleet's departure window, which receives nothing.
+TEST(Deliveries, YesToTheDepartureQuestionOpensTheDepartureWindow) {
+  Page f;
+  fleet::registerAreas();
+  f.loadFor(kWaiting);
+  f.quantity(0, typeQuantity(1));
+  f.crew();
+  f.runner.expect("formsalcarr", [](QDialog& d) {
+    EXPECT_EQ(d.windowTitle(), "REGISTRO DE TIEMPO DE VEHICULOS");
+    for (QPushButton* b : d.findChildren<QPushButton*>())
+      if (b->text() == "Salir") b->click();
+    settle();
+  });
+  f.saveYes(true, forms::Answer::Yes);
+  EXPECT_TRUE(f.runner.done());
+  EXPECT_EQ(f.page->focusWidget(), f.print);
 }
