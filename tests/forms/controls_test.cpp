@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QRadioButton>
 #include <QTest>
 
@@ -90,4 +91,24 @@ TEST(ShortcutMenu, DigitHotKeysAndSeparators) {
   QTest::keyClick(&menu, Qt::Key_1);
   formstest::settle();
   EXPECT_EQ(chosen, (std::vector<int>{3, 1}));
+}
+
+TEST(Button, EnterPressesTheFocusedButtonNotTheDefaultOne) {
+  QDialog dlg;
+  auto* first = new forms::Button("\\<Aceptar", QString(), &dlg);
+  auto* second = new forms::Button("\\<Cancelar", QString(), &dlg);
+  first->setDefault(true);
+  second->move(0, 40);
+  int firstClicks = 0, secondClicks = 0;
+  QObject::connect(first, &QPushButton::clicked, [&] { ++firstClicks; });
+  QObject::connect(second, &QPushButton::clicked, [&] { ++secondClicks; });
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  second->setFocus();
+  for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) QTest::keyClick(second, Qt::Key(key));
+  EXPECT_EQ(secondClicks, 2);
+  EXPECT_EQ(firstClicks, 0);
+  first->setFocus();
+  QTest::keyClick(first, Qt::Key_Return);
+  EXPECT_EQ(firstClicks, 1);
 }
