@@ -47,7 +47,7 @@ const ButtonSpec kButtons[] = {
     {"Command3", "Salir del Sistema", "", "Command3.Click", Group::None, true, true},
 };
 
-const ButtonSpec* spec(const QString& name) {
+const ButtonSpec* buttonSpec(const QString& name) {
   for (const auto& b : kButtons)
     if (name == QLatin1String(b.name)) return &b;
   return nullptr;
@@ -184,7 +184,7 @@ forms::Button* Garita::button(const QString& name) const {
 }
 
 QString Garita::areaOf(const QString& name) {
-  const ButtonSpec* b = spec(name);
+  const ButtonSpec* b = buttonSpec(name);
   return b ? QString::fromLatin1(b->area) : QString();
 }
 
@@ -232,7 +232,7 @@ void Garita::activate() {
 }
 
 void Garita::click(const QString& name) {
-  const ButtonSpec* b = spec(name);
+  const ButtonSpec* b = buttonSpec(name);
   if (!b) return;
   Step step("garita", b->click);
   if (name == QLatin1String("Command3")) {

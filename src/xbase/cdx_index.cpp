@@ -333,18 +333,18 @@ void TableIndex::change(uint32_t recno, const uint8_t* oldBytes, const uint8_t* 
   }
 }
 
-void TableIndex::addTag(const TagSpec& spec, const RowSource& rows) {
-  std::string name = upper(trimmed(spec.name));
+void TableIndex::addTag(const TagSpec& tagSpec, const RowSource& rows) {
+  std::string name = upper(trimmed(tagSpec.name));
   if (name.empty() || name.size() > 10)
-    throw Error(kInvalidArgument, "tag name \"" + spec.name + "\" must have 1 to 10 characters");
+    throw Error(kInvalidArgument, "tag name \"" + tagSpec.name + "\" must have 1 to 10 characters");
   // Evaluate on a blank record for the type and length, as xBase does.
   CdxTagDef def;
   def.name = name;
-  def.expr = trimmed(spec.expr);
-  def.forExpr = trimmed(spec.forExpr);
-  def.descending = spec.descending;
-  def.unique = spec.unique || spec.candidate;
-  def.candidate = spec.candidate;
+  def.expr = trimmed(tagSpec.expr);
+  def.forExpr = trimmed(tagSpec.forExpr);
+  def.descending = tagSpec.descending;
+  def.unique = tagSpec.unique || tagSpec.candidate;
+  def.candidate = tagSpec.candidate;
   Expression e = Expression::parse(def.expr);
   std::optional<Expression> fe;
   if (!def.forExpr.empty()) fe = Expression::parse(def.forExpr);

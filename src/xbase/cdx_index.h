@@ -74,7 +74,7 @@ class TableIndex {
   // The key of a row as a value (character keys as text of the key length).
   Value keyValue(const IndexedTag& t, uint32_t recno, const uint8_t* rec) const;
 
-  void addTag(const TagSpec& spec, const RowSource& rows);
+  void addTag(const TagSpec& tagSpec, const RowSource& rows);
   void deleteTag(std::string_view name);
   void reindex(const RowSource& rows);
   // Every tag against the rows: missing, extra and misplaced entries, and the

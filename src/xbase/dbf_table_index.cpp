@@ -298,7 +298,7 @@ Value DbfTable::currentKey() const {
   return index_->keyValue(*t, recno_, row_.data());
 }
 
-void DbfTable::addTag(const TagSpec& spec) {
+void DbfTable::addTag(const TagSpec& tagSpec) {
   if (readOnly_) throw Error(kAccessDenied, "table " + name_ + " is read-only");
   if (!index_) {
     // The first tag makes the structural index and sets its flag in the header.
@@ -314,7 +314,7 @@ void DbfTable::addTag(const TagSpec& spec) {
   }
   index_->beginWrite();
   try {
-    index_->addTag(spec, [this](const auto& fn) { forEachRow(fn); });
+    index_->addTag(tagSpec, [this](const auto& fn) { forEachRow(fn); });
   } catch (...) {
     index_->abandon();
     throw;

@@ -68,13 +68,13 @@ class Install : public ::testing::Test {
       std::map<std::string, std::string> tags;
       for (const auto& info : t->tags()) tags[upper(info.name)] = upper(info.expr);
       ASSERT_EQ(tags.size(), schema.tags.size());
-      for (const auto& spec : schema.tags) {
-        ASSERT_TRUE(tags.count(upper(spec.name))) << spec.name;
-        EXPECT_EQ(tags[upper(spec.name)], upper(spec.expr));
-        t->setOrder(spec.name);
+      for (const auto& tagSpec : schema.tags) {
+        ASSERT_TRUE(tags.count(upper(tagSpec.name))) << tagSpec.name;
+        EXPECT_EQ(tags[upper(tagSpec.name)], upper(tagSpec.expr));
+        t->setOrder(tagSpec.name);
         uint32_t seen = 0;
         for (t->goTop(); !t->eof(); t->skip()) ++seen;
-        EXPECT_EQ(seen, t->count()) << spec.name;
+        EXPECT_EQ(seen, t->count()) << tagSpec.name;
       }
 #ifdef XBASE_TOOL
       int status = 0;

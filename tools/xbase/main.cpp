@@ -319,25 +319,25 @@ int cmdTags(const std::string& file) {
 
 int cmdIndex(const std::string& file, const std::vector<std::string>& args) {
   if (args.size() < 2) throw Usage("index needs an expression and a tag name");
-  TagSpec spec;
-  spec.expr = args[0];
-  spec.name = args[1];
+  TagSpec tagSpec;
+  tagSpec.expr = args[0];
+  tagSpec.name = args[1];
   for (size_t i = 2; i < args.size(); ++i) {
     if (args[i] == "--for" && i + 1 < args.size())
-      spec.forExpr = args[++i];
+      tagSpec.forExpr = args[++i];
     else if (args[i] == "--descending")
-      spec.descending = true;
+      tagSpec.descending = true;
     else if (args[i] == "--unique")
-      spec.unique = true;
+      tagSpec.unique = true;
     else if (args[i] == "--candidate")
-      spec.candidate = true;
+      tagSpec.candidate = true;
     else
       throw Usage("unknown option of index: " + args[i]);
   }
-  if (spec.unique && spec.candidate) throw Usage("a tag is either unique or candidate");
+  if (tagSpec.unique && tagSpec.candidate) throw Usage("a tag is either unique or candidate");
   auto t = Table::open(file);
-  t->addTag(spec);
-  std::fprintf(stderr, "tag %s created in %s\n", spec.name.c_str(), file.c_str());
+  t->addTag(tagSpec);
+  std::fprintf(stderr, "tag %s created in %s\n", tagSpec.name.c_str(), file.c_str());
   return 0;
 }
 
