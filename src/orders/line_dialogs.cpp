@@ -14,6 +14,7 @@
 #include "forms/prompter.h"
 #include "forms/table_source.h"
 #include "model/numbers.h"
+#include "orders/widgets.h"
 #include "shell/lookups.h"
 #include "shell/session.h"
 #include "xbase/table.h"
@@ -34,14 +35,6 @@ std::string rtrim(std::string s) {
 }
 
 std::string text(const xbase::Table& t, const char* field) { return rtrim(t.get(field).str()); }
-
-forms::Button* button(QWidget* parent, const char* name, const QString& caption) {
-  auto* b = new forms::Button(caption, QString(), parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setAutoDefault(false);
-  b->setMinimumWidth(b->fontMetrics().averageCharWidth() * 14);
-  return b;
-}
 
 QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons) {
   auto* row = new QHBoxLayout;

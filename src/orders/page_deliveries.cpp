@@ -19,6 +19,7 @@
 #include "model/numbers.h"
 #include "orders/prnent.h"
 #include "orders/voucher.h"
+#include "orders/widgets.h"
 #include "query/engine.h"
 #include "shell/areas.h"
 #include "shell/netok.h"
@@ -41,27 +42,6 @@ double num(const xbase::Table& t, const char* field) { return t.get(field).num()
 // Quantities carry two decimals: compared in hundredths, so that sums of
 // binary fractions never look above or below what the clerk typed.
 int64_t cents(double q) { return std::llround(q * 100); }
-
-forms::Button* button(QWidget* parent, const char* name, const QString& caption, const QString& tip) {
-  auto* b = new forms::Button(caption, tip, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setAutoDefault(false);
-  b->setMinimumWidth(b->fontMetrics().averageCharWidth() * 14);
-  return b;
-}
-
-forms::TextBox* textBox(QWidget* parent, const char* name, int limit, int chars) {
-  auto* t = new forms::TextBox(parent);
-  t->setObjectName(QString::fromLatin1(name));
-  t->setLimit(limit).setCapitals().setSelectOnEntry();
-  t->setMinimumWidth(t->fontMetrics().averageCharWidth() * chars);
-  return t;
-}
-
-void displayOnly(QLineEdit* e) {
-  e->setReadOnly(true);
-  e->setFocusPolicy(Qt::NoFocus);
-}
 
 // A box the page disables while it only shows a value: kept legible.
 void legibleWhenDisabled(QLineEdit* e) {

@@ -17,6 +17,7 @@
 #include "forms/prompter.h"
 #include "model/numbers.h"
 #include "orders/seekent.h"
+#include "orders/widgets.h"
 #include "shell/netok.h"
 #include "shell/session.h"
 #include "xbase/expr.h"
@@ -34,19 +35,6 @@ std::string rtrim(std::string s) {
 std::string text(const xbase::Table& t, const char* field) { return rtrim(t.get(field).str()); }
 
 int64_t cents(double v) { return std::llround(v * 100); }
-
-forms::Button* button(QWidget* parent, const char* name, const QString& caption, const QString& tip) {
-  auto* b = new forms::Button(caption, tip, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setAutoDefault(false);
-  b->setMinimumWidth(b->fontMetrics().averageCharWidth() * 14);
-  return b;
-}
-
-void displayOnly(QLineEdit* e) {
-  e->setReadOnly(true);
-  e->setFocusPolicy(Qt::NoFocus);
-}
 
 forms::TextBox* displayBox(QWidget* parent, const char* name, int chars) {
   auto* t = new forms::TextBox(parent);

@@ -18,6 +18,7 @@
 #include "model/numbering.h"
 #include "model/numbers.h"
 #include "orders/line_dialogs.h"
+#include "orders/widgets.h"
 #include "shell/session.h"
 #include "xbase/table.h"
 #include "xbase/workspace.h"
@@ -37,27 +38,6 @@ xbase::Value textValue(const std::string& s, size_t width) { return xbase::Value
 bool registered(xbase::Table& pedidos, const std::string& number) {
   pedidos.setOrder("pfactura");
   return pedidos.seek(xbase::Value(number), xbase::SeekMode::Exact);
-}
-
-forms::Button* button(QWidget* parent, const char* name, const QString& caption, const QString& tip) {
-  auto* b = new forms::Button(caption, tip, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setAutoDefault(false);
-  b->setMinimumWidth(b->fontMetrics().averageCharWidth() * 14);
-  return b;
-}
-
-forms::TextBox* textBox(QWidget* parent, const char* name, int limit, int chars) {
-  auto* t = new forms::TextBox(parent);
-  t->setObjectName(QString::fromLatin1(name));
-  t->setLimit(limit).setCapitals().setSelectOnEntry();
-  t->setMinimumWidth(t->fontMetrics().averageCharWidth() * chars);
-  return t;
-}
-
-void displayOnly(QLineEdit* e) {
-  e->setReadOnly(true);
-  e->setFocusPolicy(Qt::NoFocus);
 }
 
 }  // namespace

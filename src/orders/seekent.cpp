@@ -14,6 +14,7 @@
 #include "forms/prompter.h"
 #include "forms/rows.h"
 #include "model/numbers.h"
+#include "orders/widgets.h"
 #include "shell/session.h"
 #include "xbase/error.h"
 #include "xbase/table.h"
@@ -35,24 +36,11 @@ xbase::Table& opened(shell::Session& s, const char* alias) {
   return *t;
 }
 
-void displayOnly(QLineEdit* e) {
-  e->setReadOnly(true);
-  e->setFocusPolicy(Qt::NoFocus);
-}
-
 // Disabled display boxes still show what was found in the ordinary text colour.
 void readableWhenDisabled(QWidget* w) {
   QPalette p = w->palette();
   p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
   w->setPalette(p);
-}
-
-forms::Button* button(QWidget* parent, const char* name, const QString& caption) {
-  auto* b = new forms::Button(caption, QString(), parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setAutoDefault(false);
-  b->setMinimumWidth(b->fontMetrics().averageCharWidth() * 14);
-  return b;
 }
 
 }  // namespace
