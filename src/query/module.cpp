@@ -22,6 +22,7 @@
 // adjacent is all that counts, and a text range is used only with ASCII bounds.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -120,6 +121,7 @@ struct Probe {
 
 struct XCur : sqlite3_vtab_cursor {
   std::unique_ptr<xbase::Table> t;
+  const xbase::DbfTable* dbf = nullptr;  // t, when its row bytes can be read directly
   bool tagScan = false;
   bool single = false;  // one row by record number
   int field = -1;
@@ -213,6 +215,43 @@ void resultField(sqlite3_context* ctx, const xbase::Field& f, const xbase::Value
     return;
   }
   resultValue(ctx, v);
+}
+
+// A character or number field given to SQLite straight from the row's bytes,
+// as resultField would give its decoded value, without building one: every
+// column of every row a scan reads comes through here. False for anything
+// else (nulls, other types, bytes beyond ASCII), which takes the decoded way.
+bool rawField(sqlite3_context* ctx, const xbase::DbfTable& t, int i) {
+  const xbase::FieldSlot& s = t.format().slots()[size_t(i)];
+  const xbase::Field& f = s.field;
+  if (s.nullBit >= 0) return false;
+  const uint8_t* p = t.rowBytes() + s.offset;
+  if (f.type == 'C') {
+    if (f.binary) return false;
+    int n = f.length;
+    while (n > 0 && p[n - 1] == ' ') --n;
+    for (int k = 0; k < n; ++k)
+      if (p[k] >= 0x80) return false;
+    sqlite3_result_text(ctx, reinterpret_cast<const char*>(p), n, SQLITE_TRANSIENT);
+    return true;
+  }
+  if (f.type != 'N' && f.type != 'F') return false;
+  int b = 0, e = f.length;
+  while (b < e && (p[b] == ' ' || p[b] == 0)) ++b;
+  while (e > b && (p[e - 1] == ' ' || p[e - 1] == 0)) --e;
+  double d = 0;
+  if (b < e) {
+    const char* first = reinterpret_cast<const char*>(p + b);
+    if (*first == '+') ++first;
+    auto r = std::from_chars(first, reinterpret_cast<const char*>(p + e), d);
+    if (r.ec != std::errc() || !std::isfinite(d)) d = 0;  // "*****" overflow marks
+  }
+  // Sums over a field with decimals stay real even when every value is whole.
+  if (f.decimals == 0 && std::floor(d) == d && std::fabs(d) < 9.0e15)
+    sqlite3_result_int64(ctx, sqlite3_int64(d));
+  else
+    sqlite3_result_double(ctx, d);
+  return true;
 }
 
 // A constraint's value as a key of the field's tag; nullopt when it cannot be one.
@@ -475,6 +514,7 @@ int open(sqlite3_vtab* vt, sqlite3_vtab_cursor** out) {
   try {
     auto cur = std::make_unique<XCur>();
     cur->t = takeTable(tab);
+    cur->dbf = dynamic_cast<const xbase::DbfTable*>(cur->t.get());
     *out = cur.release();
     return SQLITE_OK;
   } catch (...) {
@@ -768,7 +808,7 @@ int column(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int i) {
     }
     if (fromHash)
       resultField(ctx, tab->fields[size_t(i)], p.rows[(*p.hits)[p.at]][size_t(i)]);
-    else
+    else if (!cur->dbf || !rawField(ctx, *cur->dbf, i))
       resultField(ctx, tab->fields[size_t(i)], cur->t->get(i));
     return SQLITE_OK;
   } catch (...) {
