@@ -504,6 +504,23 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
       (info->aOrderBy[0].iColumn == nf || info->aOrderBy[0].iColumn == -1))
     info->orderByConsumed = 1;
   info->idxNum = bestPlan | (std::max(bestField, 0) << 8);
+  // SQLite takes the rows a virtual table reports as what its loop yields, so
+  // the constraints it will check itself on other fields narrow them here;
+  // without this a filtered scan looks as wide as the table and the join is
+  // ordered the wrong way round.
+  for (int i = 0; i < info->nConstraint; ++i) {
+    const auto& c = info->aConstraint[i];
+    if (!c.usable || c.iColumn < 0 || c.iColumn >= nf || c.iColumn == bestField) continue;
+    switch (c.op) {
+      case SQLITE_INDEX_CONSTRAINT_EQ: bestRows /= 10; break;
+      case SQLITE_INDEX_CONSTRAINT_GT:
+      case SQLITE_INDEX_CONSTRAINT_GE:
+      case SQLITE_INDEX_CONSTRAINT_LT:
+      case SQLITE_INDEX_CONSTRAINT_LE:
+      case SQLITE_INDEX_CONSTRAINT_LIKE: bestRows /= 4; break;
+      default: break;
+    }
+  }
   info->estimatedRows = sqlite3_int64(std::max(bestRows, 1.0));
   info->estimatedCost = bestCost;
   return SQLITE_OK;
