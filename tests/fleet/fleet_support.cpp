@@ -11,28 +11,14 @@
 #include "forms/application.h"
 #include "forms/grid.h"
 #include "forms/scripted.h"
+#include "qt_test_environment.h"
 #include "model/install.h"
 #include "xbase/table.h"
 
 namespace fleettest {
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "fleet_test";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<forms::Application>(argc, argv);
-    forms::setScriptFailureHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<forms::Application> app_;
-};
-
-[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new qttest::Environment);
 
 int64_t whole(const xbase::Value& v) { return v.isNull() ? 0 : static_cast<int64_t>(std::llround(v.num())); }
 std::string trimmed(const xbase::Value& v) {

@@ -10,26 +10,12 @@
 
 #include "forms/application.h"
 #include "forms/scripted.h"
+#include "qt_test_environment.h"
 
 namespace formstest {
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "forms_test";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<forms::Application>(argc, argv);
-    forms::setScriptFailureHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<forms::Application> app_;
-};
-
-[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new qttest::Environment);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include "forms/application.h"
 #include "forms/scripted.h"
+#include "qt_test_environment.h"
 #include "model/install.h"
 #include "shell/startup.h"
 #include "xbase/workspace.h"
@@ -20,22 +21,7 @@ namespace orderstest {
 namespace fs = std::filesystem;
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "orders_test";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<forms::Application>(argc, argv);
-    forms::setScriptFailureHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<forms::Application> app_;
-};
-
-[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new qttest::Environment);
 
 std::string rtrim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
