@@ -4,23 +4,13 @@
 
 #include <fstream>
 
+#include "tools/tool_support.h"
 #include "xbase/table.h"
 #include "xbase/xbase_support.h"
 
 using xbase_test::run;
 using xbase_test::TempDir;
-
-namespace {
-
-const std::string kTool = VORENTIA_BINARY_DIR "/tools/xbase";
-
-std::string tool(const std::string& args, int* status, const std::string& input = "") {
-  TempDir in;
-  std::ofstream(in / "in.csv") << input;
-  return run(kTool + " " + args + " < " + (in / "in.csv").string() + " 2>&1", status);
-}
-
-}  // namespace
+using tooltest::tool;
 
 TEST(XbaseIndexTool, TagsSeekCheckReindex) {
   TempDir dir;

@@ -1,6 +1,7 @@
 // xbase sql: a query over the tables of a folder, printed as CSV.
 #include <gtest/gtest.h>
 
+#include "tools/tool_support.h"
 #include "xbase/table.h"
 #include "xbase/xbase_support.h"
 
@@ -9,9 +10,10 @@ using xbase_test::TempDir;
 
 namespace {
 
-const std::string kTool = VORENTIA_BINARY_DIR "/tools/xbase";
 
-std::string sql(const std::string& args, int* status) { return run(kTool + " sql " + args + " 2>&1", status); }
+std::string sql(const std::string& args, int* status) {
+  return run(tooltest::toolPath() + " sql " + args + " 2>&1", status);
+}
 
 class XbaseSql : public ::testing::Test {
  protected:
