@@ -1,0 +1,9 @@
+#include "returns/returns.h"
+
+#include "shell/areas.h"
+
+namespace returns {
+
+void registerAreas() {}
+
+}  // namespace returns
