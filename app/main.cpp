@@ -1,11 +1,13 @@
 // vorentia: one run of the gatehouse program at a workstation.
 #include "fleet/fleet.h"
 #include "orders/pedent.h"
+#include "reports/reports.h"
 #include "shell/principal.h"
 
 int main(int argc, char** argv) {
   // The main window's buttons open the areas registered here.
   fleet::registerAreas();
   orders::registerAreas();
+  reports::registerAreas();
   return shell::principal(argc, argv);
 }

@@ -1,0 +1,30 @@
+#include "reports/reports.h"
+
+#include "forms/window.h"
+#include "reports/deliveries.h"
+#include "reports/reportes.h"
+#include "shell/areas.h"
+#include "shell/session.h"
+
+namespace reports {
+namespace {
+
+template <class W>
+void run(shell::Session& s, QWidget* from) {
+  W w(s, from);
+  forms::dialogs().run(w);
+}
+
+}  // namespace
+
+void openReportes(shell::Session& s, QWidget* from) { run<ReportesWindow>(s, from); }
+void openRpdiario(shell::Session& s, QWidget* from) { run<RpdiarioWindow>(s, from); }
+void openRpdetalle(shell::Session& s, QWidget* from) { run<RpdetalleWindow>(s, from); }
+
+void registerAreas() {
+  shell::registerArea("reportes", openReportes);
+  shell::registerArea("rpdiario", openRpdiario);
+  shell::registerArea("rpdetalle", openRpdetalle);
+}
+
+}  // namespace reports

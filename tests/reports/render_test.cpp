@@ -1,0 +1,60 @@
+// Every reports window rendered to a picture for review, with the checks a
+// careful desktop window passes: it fits a 1024x768 screen and each label
+// stands beside its field.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "forms/clock.h"
+#include "forms/render.h"
+#include "forms/scripted.h"
+#include "reports/deliveries.h"
+#include "reports/reportes.h"
+#include "station_support.h"
+
+namespace {
+
+void expectLabelsBesideFields(QWidget& w) {
+  for (QLabel* l : w.findChildren<QLabel*>()) {
+    QWidget* f = l->buddy();
+    if (!f || !l->isVisible()) continue;
+    const QRect lr(l->mapTo(&w, QPoint(0, 0)), l->size());
+    const QRect fr(f->mapTo(&w, QPoint(0, 0)), f->size());
+    EXPECT_LE(lr.right(), fr.left()) << l->text().toStdString();
+    EXPECT_LE(std::abs(lr.center().y() - fr.center().y()), 3) << l->text().toStdString();
+  }
+}
+
+void review(QWidget& w, const QString& name) {
+  ASSERT_TRUE(rptest::showActive(w));
+  EXPECT_LE(w.frameGeometry().width(), 1024) << name.toStdString();
+  EXPECT_LE(w.frameGeometry().height(), 740) << name.toStdString();
+  expectLabelsBesideFields(w);
+  EXPECT_TRUE(forms::renderToPng(w, rptest::picturePath(name)));
+}
+
+TEST(Pictures, DeliveryReports) {
+  rptest::Station s;
+  s.catalogue("CHOFER", 1, "(NINGUNO)");
+  s.catalogue("CHOFER", 2, "PEDRO LOPEZ");
+  s.catalogue("CARROS", 1, "(NINGUNO)");
+  s.catalogue("CARROS", 2, "CAMION HINO 300 C-4512");
+  forms::ClockScope clock(QDateTime(QDate(2010, 5, 7), QTime(10, 24, 5)));
+  forms::ScriptedPrompter noMessages;
+  {
+    reports::ReportesWindow w(s.session);
+    w.list()->setCurrentRow(1);
+    review(w, "reportes");
+  }
+  {
+    reports::RpdiarioWindow w(s.session);
+    review(w, "rpdiario");
+  }
+  {
+    reports::RpdetalleWindow w(s.session);
+    w.number()->setText("00001003");
+    review(w, "rpdetalle");
+  }
+}
+
+}  // namespace

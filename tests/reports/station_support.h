@@ -1,0 +1,66 @@
+#pragma once
+// Shared by the report window tests: a small installation with a started
+// session, rows appended as other stations would, a sink that records each
+// report instead of showing it, and helpers that type and leave fields.
+#include <QString>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "reports/printing.h"
+#include "shell/session.h"
+#include "xbase/value.h"
+
+class QWidget;
+
+namespace rptest {
+
+using Row = std::vector<std::pair<std::string, xbase::Value>>;
+
+// An empty installation in a temporary folder and the session started on it.
+class Station {
+ public:
+  explicit Station(int garita = 1);
+  ~Station();
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
+
+  shell::Session session;
+  std::filesystem::path start, data, central, temp;
+
+  void append(const std::string& table, const std::vector<Row>& rows);
+  // Appends a catalogue entry (vehicle or driver) with its code.
+  void catalogue(const std::string& table, int code, const std::string& name);
+};
+
+// One laid-out report as it would have gone out.
+struct Printed {
+  std::string layout;
+  reports::Output out;
+  report::Eject eject;
+  std::vector<std::string> texts;  // every text placed on every page
+  bool has(const std::string& text) const;
+};
+
+class RecordingSink : public reports::PrintSink {
+ public:
+  RecordingSink();
+  void deliver(const report::Document& doc, reports::Output out, report::Eject eject, QWidget* parent) override;
+  std::vector<Printed> printed;
+
+ private:
+  reports::PrintSinkScope scope_;
+};
+
+void settle();
+void activate(QWidget& w);
+bool showActive(QWidget& w);
+// Gives the field the focus and types over its text, staying in it.
+void typeOver(QWidget* field, const QString& text);
+// The same, then leaves the field with Tab.
+void enterText(QWidget* field, const QString& text);
+// Where the pictures of the windows go for review.
+QString picturePath(const QString& name);
+
+}  // namespace rptest
