@@ -61,6 +61,16 @@ ReportesWindow::ReportesWindow(shell::Session& s, QWidget* parent)
   list_->setFocus();
 }
 
+ReportesWindow::~ReportesWindow() {
+  for (forms::Window* w : findChildren<forms::Window*>(Qt::FindDirectChildrenOnly)) {
+    if (w->options().modal || !w->isVisible()) continue;
+    const QRect where = w->geometry();
+    w->setParent(parentWidget(), w->windowFlags());
+    w->setGeometry(where);
+    w->show();
+  }
+}
+
 void ReportesWindow::accept() {
   const QList<QListWidgetItem*> chosen = list_->selectedItems();
   if (chosen.isEmpty()) return;

@@ -15,6 +15,8 @@ namespace reports {
 class ReportesWindow : public forms::Window {
  public:
   explicit ReportesWindow(shell::Session& s, QWidget* parent = nullptr);
+  // The windows it opened that do not make it wait stay open, given to its own parent.
+  ~ReportesWindow() override;
 
   // The window each entry opens, in list order.
   static const char* const kWindows[6];

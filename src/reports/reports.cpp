@@ -3,6 +3,7 @@
 #include "forms/window.h"
 #include "reports/deliveries.h"
 #include "reports/reportes.h"
+#include "reports/ventas999.h"
 #include "shell/areas.h"
 #include "shell/session.h"
 
@@ -21,10 +22,18 @@ void openReportes(shell::Session& s, QWidget* from) { run<ReportesWindow>(s, fro
 void openRpdiario(shell::Session& s, QWidget* from) { run<RpdiarioWindow>(s, from); }
 void openRpdetalle(shell::Session& s, QWidget* from) { run<RpdetalleWindow>(s, from); }
 
+void openFormventa999(shell::Session& s, QWidget* from) {
+  // Not modal: the opener goes on while it is open; it goes when closed.
+  auto* w = new Formventa999(s, from);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  w->show();
+}
+
 void registerAreas() {
   shell::registerArea("reportes", openReportes);
   shell::registerArea("rpdiario", openRpdiario);
   shell::registerArea("rpdetalle", openRpdetalle);
+  shell::registerArea("formventa999", openFormventa999);
 }
 
 }  // namespace reports

@@ -13,6 +13,8 @@ namespace reports {
 void openReportes(shell::Session& s, QWidget* from = nullptr);
 void openRpdiario(shell::Session& s, QWidget* from = nullptr);
 void openRpdetalle(shell::Session& s, QWidget* from = nullptr);
+// Shown without waiting; it deletes itself when closed.
+void openFormventa999(shell::Session& s, QWidget* from = nullptr);
 
 // Registers the menu and its windows as areas of the shell under their own
 // names: the main window's "Consultas y Reportes" opens "reportes".

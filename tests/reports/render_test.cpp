@@ -10,6 +10,7 @@
 #include "forms/scripted.h"
 #include "reports/deliveries.h"
 #include "reports/reportes.h"
+#include "reports/ventas999.h"
 #include "station_support.h"
 
 namespace {
@@ -55,6 +56,31 @@ TEST(Pictures, DeliveryReports) {
     w.number()->setText("00001003");
     review(w, "rpdetalle");
   }
+}
+
+TEST(Pictures, Sales999) {
+  rptest::Station s;
+  s.append("VENTAS", {{{"NUMFAC", "00002001"}, {"FECHVAL", "03/02/2010"}, {"NUMCLI", 1043},
+                       {"NOMCLI", "FERRETERIA EL MARTILLO, S.A."}, {"CODVEN", 7}, {"CONDIC", 2}},
+                      {{"NUMFAC", "00002002"}, {"FECHVAL", "05/02/2010"}, {"NUMCLI", 2210},
+                       {"NOMCLI", "CONSTRUCTORA ÑANDÚ"}, {"CODVEN", 3}, {"CONDIC", 1}}});
+  s.append("DETVENTA", {{{"NUMFAC", "00002001"}, {"CODIGO", "999"}, {"DESCRIP", "SERVICIO DE CORTE A MEDIDA"},
+                         {"CANTID", 12}, {"UNIDAD", "UND"}, {"COSTO", 1.5}, {"PRECIO", 2.25}, {"PORUTIL", 50},
+                         {"FECHVAL", "03/02/2010"}},
+                        {{"NUMFAC", "00002001"}, {"CODIGO", "999"}, {"DESCRIP", "FLETE"}, {"CANTID", 1},
+                         {"UNIDAD", "VIAJE"}, {"COSTO", 20}, {"PRECIO", 35}, {"PORUTIL", 75},
+                         {"FECHVAL", "03/02/2010"}},
+                        {{"NUMFAC", "00002002"}, {"CODIGO", "999"}, {"DESCRIP", "INSTALACION"}, {"CANTID", 1},
+                         {"UNIDAD", "UND"}, {"COSTO", 100}, {"PRECIO", 140}, {"PORUTIL", 40},
+                         {"FECHVAL", "05/02/2010"}}});
+  forms::ClockScope clock(QDateTime(QDate(2010, 2, 12), QTime(10, 24, 5)));
+  forms::ScriptedPrompter noMessages;
+  reports::Formventa999 w(s.session);
+  ASSERT_TRUE(rptest::showActive(w));
+  w.from()->setDate(xbase::Date::fromYmd(2010, 2, 1));
+  w.searchButton()->click();
+  rptest::settle();
+  review(w, "formventa999");
 }
 
 }  // namespace
