@@ -1,6 +1,7 @@
 #include "reports/reports.h"
 
 #include "forms/window.h"
+#include "reports/consvta.h"
 #include "reports/deliveries.h"
 #include "reports/reportes.h"
 #include "reports/ventas999.h"
@@ -29,11 +30,18 @@ void openFormventa999(shell::Session& s, QWidget* from) {
   w->show();
 }
 
+void openConsvta(shell::Session& s, QWidget* from) { run<ConsvtaWindow>(s, from); }
+void openConsvta2(shell::Session& s, QWidget* from) { run<Consvta2Window>(s, from); }
+void showMenucons(shell::Session& s, QWidget* from) { makeMenucons(s, from)->popupAtMouse(); }
+
 void registerAreas() {
   shell::registerArea("reportes", openReportes);
   shell::registerArea("rpdiario", openRpdiario);
   shell::registerArea("rpdetalle", openRpdetalle);
   shell::registerArea("formventa999", openFormventa999);
+  shell::registerArea("menucons", showMenucons);
+  shell::registerArea("consvta", openConsvta);
+  shell::registerArea("consvta2", openConsvta2);
 }
 
 }  // namespace reports

@@ -8,6 +8,7 @@
 #include "forms/clock.h"
 #include "forms/render.h"
 #include "forms/scripted.h"
+#include "reports/consvta.h"
 #include "reports/deliveries.h"
 #include "reports/reportes.h"
 #include "reports/ventas999.h"
@@ -56,6 +57,34 @@ TEST(Pictures, DeliveryReports) {
     w.number()->setText("00001003");
     review(w, "rpdetalle");
   }
+}
+
+TEST(Pictures, DeliveredQuantities) {
+  rptest::Station s;
+  s.append("PRODUCTO", {{{"CODIGO", "001-000001"}, {"DESCRIP", "CEMENTO GRIS TIPO I 42.5 KG"}}});
+  s.append("CLIENTES", {{{"NUMCLI", 1043}, {"NOMCLI", "FERRETERIA EL MARTILLO, S.A."}}});
+  forms::ClockScope clock(QDateTime(QDate(2010, 5, 7), QTime(10, 24, 5)));
+  forms::ScriptedPrompter noMessages;
+  {
+    reports::ConsvtaWindow w(s.session);
+    ASSERT_TRUE(rptest::showActive(w));
+    rptest::enterText(w.product(), "1-1");
+    rptest::enterText(w.client(), "1043");
+    w.kind()->setCurrentIndex(1);
+    review(w, "consvta");
+  }
+  {
+    reports::Consvta2Window w(s.session);
+    review(w, "consvta2");
+  }
+  QWidget owner;
+  owner.resize(420, 200);
+  ASSERT_TRUE(rptest::showActive(owner));
+  std::unique_ptr<forms::ShortcutMenu> menu(reports::makeMenucons(s.session, &owner));
+  menu->popup(owner.mapToGlobal(QPoint(20, 20)));
+  rptest::settle();
+  EXPECT_TRUE(forms::renderToPng(*menu, rptest::picturePath("menucons")));
+  menu->hide();
 }
 
 TEST(Pictures, Sales999) {
