@@ -2,6 +2,7 @@
 #include "fleet/fleet.h"
 #include "orders/pedent.h"
 #include "reports/reports.h"
+#include "requests/requests.h"
 #include "shell/principal.h"
 
 int main(int argc, char** argv) {
@@ -9,5 +10,6 @@ int main(int argc, char** argv) {
   fleet::registerAreas();
   orders::registerAreas();
   reports::registerAreas();
+  requests::registerAreas();
   return shell::principal(argc, argv);
 }
