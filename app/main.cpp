@@ -3,6 +3,7 @@
 #include "orders/pedent.h"
 #include "reports/reports.h"
 #include "requests/requests.h"
+#include "returns/returns.h"
 #include "shell/principal.h"
 
 int main(int argc, char** argv) {
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
   orders::registerAreas();
   reports::registerAreas();
   requests::registerAreas();
+  returns::registerAreas();
   return shell::principal(argc, argv);
 }
