@@ -1,6 +1,5 @@
-// The direct merchandise return `regreso` on a small order of its own:
-// 00007001 has three lines, delivered by 501 (20, 10 and 2.5) and 502 (10 of
-// the first line); 503 was delivered at the other gatehouse, 504 at none.
+// The direct merchandise return `regreso` on the small order of the support
+// (00007001, deliveries 501 to 504).
 #include "returns/regreso.h"
 
 #include <gtest/gtest.h>
@@ -40,66 +39,14 @@ using Rows = std::vector<std::vector<std::pair<std::string, Value>>>;
 namespace {
 
 const QDateTime kNow(QDate(2010, 6, 7), QTime(16, 20, 5));
-const xbase::Date kToday = xbase::Date::fromYmd(2010, 6, 7);
-const std::string kOrder = "00007001";
+using returnstest::kToday;
+using returnstest::deliveryLine;
+using returnstest::kOrder;
+using returnstest::pick;
 
 const QString kAsk = QStringLiteral("DESEA GRABAR EL REGRESO DE MERCANCIA?");
 const QString kSaved = QStringLiteral("REGRESO GUARDADO...AHORA PUEDE IMPRIMIR EL COMPROBANTE DE REGRESO");
 const QString kNoLines = QStringLiteral("NO EXISTE DETALLE DE LA ENTREGA INDICADA");
-
-std::vector<std::pair<std::string, Value>> deliveryLine(int64_t nument, int linea, double q,
-                                                        const std::string& nregreso = "") {
-  const char* codes[] = {"", "001-000001", "004-000002", "003-000017"};
-  char key[16];
-  std::snprintf(key, sizeof key, "%s%3d", kOrder.c_str(), linea);
-  return {{"FECHA", Value(kToday)}, {"FACTURA", Value(kOrder)},    {"LINEA", Value(linea)},
-          {"CODIGO", Value(codes[linea])}, {"CANTIDAD", Value(q)}, {"ENLACE", Value(key)},
-          {"NUMENT", Value(nument)},  {"NREGRESO", Value(nregreso)}, {"EXPLICA", Value("CONDUCTOR")}};
-}
-
-// The order, its lines and its deliveries, added as another program would.
-void addOrder(returnstest::Station& st) {
-  st.append("PEDIDOS", {{{"FACTURA", Value(kOrder)}, {"FECHA", Value(xbase::Date::fromYmd(2010, 5, 28))},
-                         {"NOMBRE", Value("FERRETERIA EL CLAVO S.A.")}, {"ENTREGARA", Value("JUAN PEREZ")},
-                         {"DIRECCION", Value("COL. CENTRO, CALLE 5")}}});
-  Rows lines;
-  const struct {
-    const char* desc;
-    double qty, delivered;
-    const char* unit;
-  } l[] = {{"CEMENTO GRIS 42.5 KG", 50, 30, "BOLSA"},
-           {"VARILLA CORRUGADA 3/8", 10, 10, "QUINTAL"},
-           {"CAÑO PVC 1/2 PULGADA", 5, 2.5, "UNIDAD"}};
-  const char* codes[] = {"001-000001", "004-000002", "003-000017"};
-  for (int i = 0; i < 3; ++i) {
-    char key[16];
-    std::snprintf(key, sizeof key, "%s%3d", kOrder.c_str(), i + 1);
-    lines.push_back({{"FACTURA", Value(kOrder)}, {"LINEA", Value(i + 1)}, {"CODIGO", Value(codes[i])},
-                     {"DESPROD", Value(l[i].desc)}, {"CANTIDAD", Value(l[i].qty)}, {"UNIDAD", Value(l[i].unit)},
-                     {"ENTREGADO", Value(l[i].delivered)}, {"PORENTREGA", Value(l[i].qty - l[i].delivered)},
-                     {"ENLACE", Value(key)}});
-  }
-  st.append("DPEDIDOS", lines);
-  Rows deliveries;
-  for (auto [n, g] : {std::pair{501, 1}, {502, 1}, {503, 2}, {504, 0}})
-    deliveries.push_back({{"NUMENT", Value(n)}, {"NUMFAC", Value(kOrder)}, {"FECHA", Value(kToday)},
-                          {"HORA", Value("09:05:00")}, {"RECIBIDO", Value("JESUS OLMEDO")},
-                          {"USUARIO", Value("ADMIN")}, {"GARITA", Value(g)}});
-  st.append("MENTREGA", deliveries);
-  st.append("ENTREGAS", {deliveryLine(501, 1, 20), deliveryLine(501, 2, 10), deliveryLine(501, 3, 2.5),
-                         deliveryLine(502, 1, 10), deliveryLine(503, 2, 1), deliveryLine(504, 1, 1)});
-}
-
-// Picks the delivery with this number in transfe3, or cancels with 0.
-forms::ScriptedRunner::Driver pick(int64_t nument) {
-  return [nument](QDialog& d) {
-    auto* grid = child<forms::Grid>(d, "grdEntregas");
-    for (int r = 0; r < grid->model()->rowCount(); ++r)
-      if (grid->cellText(r, "nument").trimmed() == QString::number(nument)) grid->setCurrentRow(r);
-    child<QAbstractButton>(d, nument ? "cmdSeleccionar" : "cmdCancelar")->click();
-    settle();
-  };
-}
 
 struct Win {
   returnstest::Station st;
@@ -112,7 +59,7 @@ struct Win {
   QAbstractButton *choose, *zero, *save, *undo, *print, *quit;
 
   explicit Win(returns::Regreso::Mode mode = returns::Regreso::Mode::Direct) {
-    addOrder(st);
+    returnstest::addOrder(st);
     st.session.portfact_ = (st.start / "port.prn").string();
     w = std::make_unique<returns::Regreso>(st.session, mode);
     QWidget& p = *w;
@@ -176,11 +123,7 @@ struct Win {
       if (!e["NREGRESO"].str().empty()) r.push_back(e);
     return r;
   }
-  int64_t counter() {
-    auto t = xbase::Table::open(xbase::Workspace::findFile(st.data, "NUMEROS"));
-    t->goTop();
-    return int64_t(t->get("NREGRESO").num());
-  }
+  int64_t counter() { return returnstest::returnCounter(st); }
 };
 
 }  // namespace
