@@ -20,6 +20,7 @@
 #include "returns/regreso1.h"
 #include "returns/returns.h"
 #include "returns_support.h"
+#include "requests_support.h"
 #include "shell/acceso.h"
 #include "shell/areas.h"
 #include "xbase/table.h"
@@ -41,82 +42,23 @@ const QDateTime kNow(QDate(2010, 6, 7), QTime(16, 20, 5));
 const QString kOpenRequest = QStringLiteral(
     "NO SE PUEDE CONTINUAR CON LA OPERACION DEBIDO A QUE EXISTEN SOLICITUDES DE REGRESO PENDIENTE PARA ESTE NUMERO "
     "DE ENTREGA");
-const QString kAskProcess = QStringLiteral("DESEA PROCESAR EL REGRESO DE MERCANCIA?");
-const QString kProcessed =
-    QStringLiteral("REGRESO GUARDADO SATISFACTORIAMENTE...AHORA PUEDE IMPRIMIR EL COMPROBANTE DE REGRESO");
-const QString kNotApproved = QStringLiteral("EL REGRESO INDICADO NO HA SIDO APROBADO...¿DESEA APROBARLO?");
-const QString kNoRight =
-    QStringLiteral("EL USUARIO ACTUAL NO ESTA AUTORIZADO PARA APROBAR REGRESOS...¿DESEA APROBARLO?");
-
-// A request as regreso2 writes it: 4 of line 1 and 2.5 of line 3 of delivery 501.
-void addRequest(returnstest::Station& st, const std::string& nregreso, const char* estatus, int64_t nument = 501) {
-  std::vector<std::vector<std::pair<std::string, Value>>> rows;
-  const struct {
-    int linea;
-    const char *codigo, *desprod, *unidad;
-    double q, cantent;
-  } lines[] = {{1, "001-000001", "CEMENTO GRIS 42.5 KG", "BOLSA", 4, 20},
-               {3, "003-000017", "CAÑO PVC 1/2 PULGADA", "UNIDAD", 2.5, 2.5}};
-  for (const auto& l : lines)
-    rows.push_back({{"FACTURA", Value(kOrder)}, {"FECHA", Value(kToday)}, {"CODIGO", Value(l.codigo)},
-                    {"DESPROD", Value(l.desprod)}, {"CANTIDAD", Value(l.q)}, {"CANTENT", Value(l.cantent)},
-                    {"UNIDAD", Value(l.unidad)}, {"NOMCLI", Value("FERRETERIA EL CLAVO S.A.")},
-                    {"DIRECCION", Value("COL. CENTRO, CALLE 5")}, {"USUARIO", Value("CAJERA")},
-                    {"ENLACE", Value(model::linkKey(kOrder, l.linea))},
-                    {"EXPLICA", Value("REG. MERC. >>DEV.POR: PEDRO LOPEZ")}, {"NUMENT", Value(nument)},
-                    {"NREGRESO", Value(nregreso)}, {"OBSERVA", Value("MATERIAL DAÑADO")},
-                    {"ESTATUS", Value(estatus)}, {"LINEA", Value(l.linea)}});
-  st.append("ENTREGA2", rows);
-}
-
-// The supervisor approval, answered by the given user (empty: cancelled).
-forms::ScriptedRunner::Driver supervisor(const QString& user, const QString& password) {
-  return [user, password](QDialog& d) {
-    auto& a = dynamic_cast<shell::AccessDialog&>(d);
-    if (user.isEmpty()) {
-      forms::activate(a.cmdCancelar());
-      settle();
-      return;
-    }
-    enterText(a.txtUsuario(), user);
-    QTest::keyClicks(a.txtClave(), password);
-    forms::activate(a.cmdAceptar());
-    settle();
-  };
-}
-
-struct Station {
-  returnstest::Station st;
-  forms::ClockScope clock{kNow};
-  forms::ScriptedPrompter prompter;
-  forms::ScriptedRunner runner;
-  Station() {
-    returnstest::addOrder(st);
-    st.session.portfact_ = (st.start / "port.prn").string();
-    returnstest::logInAs(st, "ADMIN");
-  }
-  ~Station() {
-    EXPECT_TRUE(prompter.done()) << "a message the test expected never came";
-    EXPECT_TRUE(runner.done()) << "a dialog the test expected never came";
-  }
-  std::vector<Row> request(const std::string& nregreso) { return st.rows("ENTREGA2", "NREGRESO", nregreso); }
-  std::vector<Row> returnRows() {
-    std::vector<Row> r;
-    for (Row& e : st.rows("ENTREGAS", "FACTURA", kOrder))
-      if (!e["NREGRESO"].str().empty()) r.push_back(e);
-    return r;
-  }
-  std::vector<Row> lines() { return st.rows("DPEDIDOS", "FACTURA", kOrder); }
-};
+using returnstest::addRequest;
+using returnstest::kAskProcess;
+using returnstest::kNoRight;
+using returnstest::kNotApproved;
+using returnstest::kProcessed;
+using returnstest::ProcessWin;
+using returnstest::Desk;
+using returnstest::supervisor;
 
 // regreso2 shown, its controls at hand.
 struct RequestWin {
-  Station& f;
+  Desk& f;
   std::unique_ptr<returns::Regreso> w;
   forms::TextBox *number, *returnNo, *devPor, *reason;
   forms::Grid* grid;
   QAbstractButton *choose, *save, *print, *undo, *zero;
-  explicit RequestWin(Station& s) : f(s) {
+  explicit RequestWin(Desk& s) : f(s) {
     w = std::make_unique<returns::Regreso>(f.st.session, returns::Regreso::Mode::Request);
     number = child<forms::TextBox>(*w, "txtFactura");
     returnNo = child<forms::TextBox>(*w, "txtNregreso");
@@ -152,44 +94,10 @@ struct RequestWin {
   }
 };
 
-// regreso1 shown, its controls at hand.
-struct ProcessWin {
-  Station& f;
-  std::unique_ptr<returns::Regreso1> w;
-  forms::TextBox *number, *order, *delivery, *devPor, *reason;
-  forms::Grid* grid;
-  QAbstractButton *search, *save, *print, *undo, *zero;
-  explicit ProcessWin(Station& s) : f(s) {
-    w = std::make_unique<returns::Regreso1>(f.st.session);
-    number = child<forms::TextBox>(*w, "txtNregreso");
-    order = child<forms::TextBox>(*w, "txtFactura");
-    delivery = child<forms::TextBox>(*w, "txtEntrega");
-    devPor = child<forms::TextBox>(*w, "txtDevpor");
-    reason = child<forms::TextBox>(*w, "txtMotivo");
-    grid = child<forms::Grid>(*w, "grdDetalle");
-    search = child<QAbstractButton>(*w, "cmdBuscar");
-    save = child<QAbstractButton>(*w, "cmdGrabar");
-    print = child<QAbstractButton>(*w, "cmdImprimir");
-    undo = child<QAbstractButton>(*w, "cmdDeshacer");
-    zero = child<QAbstractButton>(*w, "cmdCero");
-    w->show();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
-    settle();
-  }
-  void load(const QString& typed) { enterText(number, typed); }
-  bool loaded() const { return grid->model()->rowCount() > 0 && !number->isEnabled(); }
-  void processYes() {
-    f.prompter.expectQuestion(kAskProcess, forms::Answer::Yes);
-    f.prompter.expectNotice(kProcessed, QStringLiteral("LISTO"));
-    save->click();
-    settle();
-  }
-};
-
 }  // namespace
 
 TEST(Regreso2, RecordsARequestWithoutTouchingTheOrderLines) {
-  Station f;
+  Desk f;
   const int64_t before = returnstest::returnCounter(f.st);
   RequestWin r(f);
   EXPECT_EQ(r.w->windowTitle(), "Solicitud de Regreso");
@@ -255,7 +163,7 @@ TEST(Regreso2, AnOpenRequestOfTheDeliveryBlocksANewOneUntilItIsFinished) {
   } const cases[] = {{"P", true}, {"A", true}, {"T", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.estatus);
-    Station f;
+    Desk f;
     addRequest(f.st, "00000042", c.estatus);
     addRequest(f.st, "00000043", "P", 502);  // another delivery's request does not count
     RequestWin r(f);
@@ -268,7 +176,7 @@ TEST(Regreso2, AnOpenRequestOfTheDeliveryBlocksANewOneUntilItIsFinished) {
 }
 
 TEST(Regreso2, ADeliveryWithoutLinesLeavesTheWindowOpen) {
-  Station f;
+  Desk f;
   {
     auto t = xbase::Table::open(xbase::Workspace::findFile(f.st.data, "ENTREGAS"));
     for (t->goTop(); !t->eof(); t->skip())
@@ -290,34 +198,34 @@ TEST(Regreso1, LoadsARequestByItsNumberAndApprovesAPendingOne) {
     const char* what;
     const char* estatus;
     const char* user;  // logged in
-    std::function<void(Station&)> script;
+    std::function<void(Desk&)> script;
     bool loaded;
     const char* approver;  // of the stored rows afterwards; empty: not approved
   } const cases[] = {
-      {"an approved request loads with no question", "A", "CAJERA", [](Station&) {}, true, ""},
-      {"a finished one is refused", "T", "ADMIN", [&](Station& f) { f.prompter.expectError(finished); }, false, ""},
+      {"an approved request loads with no question", "A", "CAJERA", [](Desk&) {}, true, ""},
+      {"a finished one is refused", "T", "ADMIN", [&](Desk& f) { f.prompter.expectError(finished); }, false, ""},
       {"pending, the right's holder approves", "P", "ADMIN",
-       [](Station& f) { f.prompter.expectQuestion(kNotApproved, forms::Answer::Yes); }, true, "ADMIN"},
+       [](Desk& f) { f.prompter.expectQuestion(kNotApproved, forms::Answer::Yes); }, true, "ADMIN"},
       {"pending, the right's holder declines", "P", "ADMIN",
-       [](Station& f) { f.prompter.expectQuestion(kNotApproved, forms::Answer::No); }, false, ""},
+       [](Desk& f) { f.prompter.expectQuestion(kNotApproved, forms::Answer::No); }, false, ""},
       {"pending, a supervisor approves for a user without the right", "P", "CAJERA",
-       [](Station& f) {
+       [](Desk& f) {
          f.prompter.expectQuestion(kNoRight, forms::Answer::Yes);
          f.runner.expect("ACCESO2", supervisor("SUPERV", "1234"));
        },
        true, "SUPERV"},
       {"pending, the supervisor approval cancelled", "P", "CAJERA",
-       [](Station& f) {
+       [](Desk& f) {
          f.prompter.expectQuestion(kNoRight, forms::Answer::Yes);
          f.runner.expect("ACCESO2", supervisor("", ""));
        },
        false, ""},
       {"pending, a user without the right says No", "P", "CAJERA",
-       [](Station& f) { f.prompter.expectQuestion(kNoRight, forms::Answer::No); }, false, ""},
+       [](Desk& f) { f.prompter.expectQuestion(kNoRight, forms::Answer::No); }, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Station f;
+    Desk f;
     returnstest::logInAs(f.st, c.user);
     addRequest(f.st, "00000042", c.estatus);
     ProcessWin p(f);
@@ -350,7 +258,7 @@ TEST(Regreso1, LoadsARequestByItsNumberAndApprovesAPendingOne) {
       EXPECT_TRUE(p.number->text().isEmpty()) << "a request left pending empties the number";
     }
   }
-  Station f;
+  Desk f;
   ProcessWin p(f);
   f.prompter.expectError(missing);
   p.load(QStringLiteral("77"));
@@ -359,7 +267,7 @@ TEST(Regreso1, LoadsARequestByItsNumberAndApprovesAPendingOne) {
 }
 
 TEST(Regreso1, ProcessingWritesTheReturnAsADirectReturnDoesAndFinishesTheRequest) {
-  Station f;
+  Desk f;
   returnstest::logInAs(f.st, "CAJERA");  // processing an approved request asks for no right
   addRequest(f.st, "00000042", "A");
   const int64_t counter = returnstest::returnCounter(f.st);
@@ -414,7 +322,7 @@ TEST(Regreso1, ProcessingWritesTheReturnAsADirectReturnDoesAndFinishesTheRequest
 // A direct return of the same delivery is not blocked by an open request;
 // together they never return more of a line than it held.
 TEST(Regreso1, AnApprovedRequestIsNotProcessedBeyondWhatTheDeliveryStillHolds) {
-  Station f;
+  Desk f;
   addRequest(f.st, "00000042", "A");
   f.st.append("ENTREGAS", {deliveryLine(501, 1, 17, "00000040")});
   ProcessWin p(f);
@@ -431,7 +339,7 @@ TEST(Regreso1, AnApprovedRequestIsNotProcessedBeyondWhatTheDeliveryStillHolds) {
 }
 
 TEST(Regreso1, ARequestWhoseOrderIsGoneLoadsNothing) {
-  Station f;
+  Desk f;
   auto t = xbase::Table::open(xbase::Workspace::findFile(f.st.data, "PEDIDOS"));
   for (t->goTop(); !t->eof(); t->skip())
     if (t->get("FACTURA").str() == kOrder) t->markDeleted();
@@ -445,7 +353,7 @@ TEST(Regreso1, ARequestWhoseOrderIsGoneLoadsNothing) {
 
 TEST(Menureg, OpensTheRequestOrTheProcessingWindow) {
   returns::registerAreas();
-  Station f;
+  Desk f;
   QWidget owner;
   for (const auto& [item, window] : {std::pair{0, "regreso2"}, {2, "regreso1"}}) {
     SCOPED_TRACE(window);
@@ -465,7 +373,7 @@ TEST(Menureg, OpensTheRequestOrTheProcessingWindow) {
 
 // Both windows loaded, rendered for review; each fits 1024x768.
 TEST(Regreso1, Pictures) {
-  Station f;
+  Desk f;
   addRequest(f.st, "00000042", "A");
   {
     RequestWin r(f);
