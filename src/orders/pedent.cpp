@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "forms/window.h"
+#include "orders/conspent.h"
 #include "shell/areas.h"
 #include "shell/session.h"
 #include "xbase/error.h"
@@ -145,6 +146,10 @@ void openPedent(shell::Session& session, QWidget* from) {
   forms::dialogs().run(w);
 }
 
-void registerAreas() { shell::registerArea("pedent", openPedent); }
+void registerAreas() {
+  shell::registerArea("pedent", openPedent);
+  shell::registerArea("conspent", openConspent);
+  shell::registerArea("modipe", openModipe);
+}
 
 }  // namespace orders

@@ -91,7 +91,7 @@ PedentPage* makeDocumentsPage(Pedent& frame);
 
 // Opens the window modally (the main window's "Registrar Pedidos Pendientes").
 void openPedent(shell::Session& session, QWidget* from);
-// Makes "pedent" known to the shell's areas.
+// Makes "pedent", "conspent" and "modipe" known to the shell's areas.
 void registerAreas();
 
 }  // namespace orders
