@@ -4,6 +4,7 @@
 #include "reports/reports.h"
 #include "requests/requests.h"
 #include "returns/returns.h"
+#include "returns/transfer.h"
 #include "shell/principal.h"
 
 int main(int argc, char** argv) {
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
   reports::registerAreas();
   requests::registerAreas();
   returns::registerAreas();
+  returns::registerTransferAreas();
   return shell::principal(argc, argv);
 }
