@@ -177,14 +177,14 @@ void copyToPort(const std::filesystem::path& file, std::string_view port) {
 }
 
 void print(const PrintGrid& grid, const std::filesystem::path& folder, std::string_view port,
-           xbase::CodePage cp) {
+           xbase::CodePage cp, std::string_view ext) {
   xbase::Codec codec(cp);
   std::string bytes, bad;
   if (!codec.encode(grid.text(), bytes, bad))
     throw xbase::Error(xbase::kCodePage, std::string("the printout holds \"") + bad +
                                              "\", which code page " + xbase::codePageName(cp) +
                                              " cannot print");
-  auto file = createUniqueFile(folder, ".txt");
+  auto file = createUniqueFile(folder, ext);
   int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   bool ok = fd >= 0 && writeAll(fd, bytes.data(), bytes.size());
   if (fd >= 0) ok = (::close(fd) == 0) && ok;

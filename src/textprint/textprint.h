@@ -53,9 +53,9 @@ PortTarget resolvePort(std::string_view port);
 void copyToPort(const std::filesystem::path& file, std::string_view port);
 
 // The whole technique: encodes the grid in the code page, writes it to a new
-// unique file of folder, copies it to the port and deletes the file. A file
-// that cannot be written throws xbase::Error.
+// unique file of folder (with the given extension), copies it to the port and
+// deletes the file. A file that cannot be written throws xbase::Error.
 void print(const PrintGrid& grid, const std::filesystem::path& folder, std::string_view port,
-           xbase::CodePage cp);
+           xbase::CodePage cp, std::string_view ext = ".txt");
 
 }  // namespace textprint
