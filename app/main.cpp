@@ -1,5 +1,6 @@
 // vorentia: one run of the gatehouse program at a workstation.
 #include "fleet/fleet.h"
+#include "inventory/inventory.h"
 #include "orders/pedent.h"
 #include "reports/reports.h"
 #include "requests/requests.h"
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
   requests::registerAreas();
   returns::registerAreas();
   returns::registerTransferAreas();
+  inventory::registerAreas();
   return shell::principal(argc, argv);
 }

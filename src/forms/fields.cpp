@@ -21,12 +21,13 @@ class CapitalsValidator : public QValidator {
 
 class NumberValidator : public QValidator {
  public:
-  NumberValidator(int intDigits, int decimals, QObject* parent)
-      : QValidator(parent), intDigits_(intDigits), decimals_(decimals) {}
+  NumberValidator(int intDigits, int decimals, bool sign, QObject* parent)
+      : QValidator(parent), intDigits_(intDigits), decimals_(decimals), sign_(sign) {}
   State validate(QString& input, int&) const override {
     QString s = input;
     s.remove(QLatin1Char(','));
     s = s.trimmed();
+    if (sign_ && s.startsWith(QLatin1Char('-'))) s = s.mid(1).trimmed();
     const qsizetype dot = s.indexOf(QLatin1Char('.'));
     const QString whole = dot < 0 ? s : s.left(dot);
     const QString frac = dot < 0 ? QString() : s.mid(dot + 1);
@@ -41,6 +42,7 @@ class NumberValidator : public QValidator {
 
  private:
   int intDigits_, decimals_;
+  bool sign_;
 };
 
 }  // namespace
@@ -90,12 +92,13 @@ void TextBox::focusInEvent(QFocusEvent* e) {
 }
 
 NumberBox::NumberBox(const QString& mask, QWidget* parent) : TextBox(parent), mask_(mask) {
+  signed_ = mask.startsWith(QLatin1Char('-'));
   const qsizetype dot = mask.indexOf(QLatin1Char('.'));
   const QString whole = dot < 0 ? mask : mask.left(dot);
   intDigits_ = int(whole.count(QLatin1Char('9')));
   decimals_ = dot < 0 ? 0 : int(mask.mid(dot + 1).count(QLatin1Char('9')));
   grouped_ = whole.contains(QLatin1Char(','));
-  setValidator(new NumberValidator(intDigits_, decimals_, this));
+  setValidator(new NumberValidator(intDigits_, decimals_, signed_, this));
   setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   setMaxLength(int(mask.size()) + 4);
   setSelectOnEntry(true);
@@ -105,7 +108,9 @@ NumberBox::NumberBox(const QString& mask, QWidget* parent) : TextBox(parent), ma
 double NumberBox::value() const {
   QString s = text();
   s.remove(QLatin1Char(','));
-  return s.trimmed().toDouble();
+  s = s.trimmed();
+  if (signed_ && s.startsWith(QLatin1Char('-'))) return -s.mid(1).trimmed().toDouble();
+  return s.toDouble();
 }
 
 QString NumberBox::format(double v) const {
@@ -115,6 +120,8 @@ QString NumberBox::format(double v) const {
     if (dot < 0) dot = s.size();
     for (qsizetype i = dot - 3; i > 0; i -= 3) s.insert(i, QLatin1Char(','));
   }
+  if (signed_ && v < 0 && s.count(QLatin1Char('0')) + s.count(QLatin1Char(',')) + s.count(QLatin1Char('.')) != s.size())
+    s.prepend(QLatin1Char('-'));
   return s;
 }
 

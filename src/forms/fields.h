@@ -37,7 +37,8 @@ class TextBox : public QLineEdit {
 
 // A number typed and shown through a mask of 9s, "," and "." ("9,999,999.99"):
 // as many integer digits and decimals as the mask holds, thousands grouped
-// when the mask groups them, no sign. Empty reads as 0.
+// when the mask groups them. A mask that begins with "-" takes a leading minus
+// sign; any other has no sign. Empty reads as 0.
 class NumberBox : public TextBox {
  public:
   explicit NumberBox(const QString& mask = QStringLiteral("9,999,999.99"), QWidget* parent = nullptr);
@@ -47,6 +48,7 @@ class NumberBox : public TextBox {
   const QString& mask() const { return mask_; }
   int integerDigits() const { return intDigits_; }
   int decimals() const { return decimals_; }
+  bool isSigned() const { return signed_; }
   // The text the mask gives a value: "1,234.50".
   QString format(double v) const;
 
@@ -58,6 +60,7 @@ class NumberBox : public TextBox {
   int intDigits_ = 0;
   int decimals_ = 0;
   bool grouped_ = false;
+  bool signed_ = false;
 };
 
 // A date typed and shown as dd/mm/yyyy. Empty is allowed; an incomplete or

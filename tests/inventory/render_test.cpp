@@ -1,0 +1,73 @@
+// Every inventory window rendered to a picture for review, with the checks a
+// careful desktop window passes: it fits a 1024x768 screen and each label
+// stands beside its field.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+
+#include "forms/controls.h"
+#include "forms/fields.h"
+#include "forms/render.h"
+#include "forms/scripted.h"
+#include "inventory/creaprod.h"
+#include "inventory/entry_page.h"
+#include "inventory_support.h"
+
+using invtest::settle;
+using inventory::Creaprod;
+
+namespace {
+
+void expectLabelsBesideFields(QWidget& w) {
+  for (QLabel* l : w.findChildren<QLabel*>()) {
+    QWidget* f = l->buddy();
+    if (!f || !l->isVisible()) continue;
+    const QRect lr(l->mapTo(&w, QPoint(0, 0)), l->size());
+    const QRect fr(f->mapTo(&w, QPoint(0, 0)), f->size());
+    EXPECT_LE(lr.right(), fr.left()) << l->text().toStdString();
+    EXPECT_LE(std::abs(lr.center().y() - fr.center().y()), 3) << l->text().toStdString();
+  }
+}
+
+void review(QWidget& w, const QString& name) {
+  settle();
+  // Maximised windows take the screen: what matters is that they fit one of 1024x768.
+  const bool maximised = w.windowState() & Qt::WindowMaximized;
+  const QSize size = maximised ? w.minimumSizeHint() : w.frameGeometry().size();
+  EXPECT_LE(size.width(), 1024) << name.toStdString();
+  EXPECT_LE(size.height(), 740) << name.toStdString();
+  expectLabelsBesideFields(w);
+  EXPECT_TRUE(forms::renderToPng(w, invtest::picturePath(name)));
+}
+
+TEST(Pictures, Creaprod) {
+  invtest::Station st;
+  forms::ScriptedPrompter noMessages;
+  Creaprod w(st.session);
+  w.resize(1000, 700);
+  w.show();
+  invtest::activate(w);
+  review(w, "creaprod_productos");
+
+  auto* products = static_cast<inventory::EntryPage*>(w.page(Creaprod::Products));
+  products->newButton()->activate();
+  settle();
+  invtest::enterText(invtest::child<QWidget>(*products, "txtDescrip"), "TUBO PVC 3/4\"");
+  auto* names = invtest::child<forms::Picker>(*products, "cboCategoria");
+  names->setCurrentIndex(names->findText("PLOMERÍA"));
+  invtest::tab(names);
+  review(w, "creaprod_nuevo");
+  products->undoButton()->activate();
+
+  w.showPage(Creaprod::Categories);
+  auto* categories = static_cast<inventory::EntryPage*>(w.page(Creaprod::Categories));
+  categories->changeButton()->activate();
+  review(w, "creaprod_clasificacion");
+  categories->undoButton()->activate();
+  categories->findButton()->activate();
+  review(w, "creaprod_clasificacion_buscar");
+  w.finish();
+}
+
+}  // namespace
