@@ -293,7 +293,8 @@ TEST(Creaprod, ClosingClosesEveryOpenTableAndTheAreaOpensIt) {
   Window win;
   win.st.session.tables.use("CLIENTES");
   EXPECT_EQ(win.st.session.get("gl_Nuevo")->logical(), false);
-  win.page(Creaprod::Movements);
+  win.w->showPage(Creaprod::Movements);
+  settle();
   child<QAbstractButton>(*win.w->page(Creaprod::Movements), "cmdSalir")->click();
   settle();
   EXPECT_FALSE(win.w->isVisible());
