@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "inventory/inventory.h"
+#include "inventory/moviprod.h"
 #include "query/engine.h"
 #include "shell/areas.h"
 #include "shell/session.h"
@@ -81,10 +82,6 @@ void Creaprod::pageShown(int index) {
   pages_[size_t(index)]->shown();
 }
 
-void Creaprod::categoriesChanged() {
-  if (auto* p = pages_[Products]) p->shown();
-}
-
 void Creaprod::exit() { finish(Accepted); }
 
 void Creaprod::showEvent(QShowEvent* e) {
@@ -116,6 +113,7 @@ void openCreaprod(shell::Session& s, QWidget* from) {
 
 void registerAreas() {
   shell::registerArea("creaprod", openCreaprod);
+  shell::registerArea("moviprod", [](shell::Session& s, QWidget* from) { openMoviprod(s, from); });
 }
 
 }  // namespace inventory

@@ -56,8 +56,6 @@ class Creaprod : public forms::Window {
   QTabWidget* pageFrame() const { return pf1_; }
   InventoryPage* page(Page p) const { return pages_[p]; }
   void showPage(Page p);
-  // A category was added or renamed: the product page lists it.
-  void categoriesChanged();
   // "Salir" of every page.
   void exit();
 

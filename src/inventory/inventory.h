@@ -1,6 +1,7 @@
 #pragma once
 // The inventory window `creaprod` (products, categories, stock movements and
-// product reports), opened modally on the session's tables; it hands nothing back.
+// product reports) and its movement query `moviprod` (moviprod.h), each opened
+// modally on the session's tables; neither hands anything back.
 class QWidget;
 
 namespace shell {
@@ -11,8 +12,9 @@ namespace inventory {
 
 void openCreaprod(shell::Session& s, QWidget* from = nullptr);
 
-// Registers "creaprod" as an area of the shell. No button or menu of the
-// system opens it; it is reached through the area registry.
+// Registers "creaprod" and "moviprod" as areas of the shell. No button or menu
+// of the system opens the inventory window; it is reached through the area
+// registry, and opens "moviprod" from its third page.
 void registerAreas();
 
 }  // namespace inventory

@@ -75,8 +75,8 @@ class CategoriesPage : public EntryPage {
       if (row == 0) return;
       renameCategory(table(), row, name, [](xbase::Table& t) { shell::netok(t); });
     }
+    // The products page reads the categories again when it comes forward.
     finishEntry();
-    frame().categoriesChanged();
   }
 
   void clearBoxes() override {

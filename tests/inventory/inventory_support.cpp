@@ -116,7 +116,10 @@ void typeOver(QWidget* field, const QString& text) {
   if (QApplication::activeWindow() != field->window()) activate(*field->window());
   field->setFocus(Qt::MouseFocusReason);
   settle();
-  if (auto* e = qobject_cast<QLineEdit*>(field)) e->selectAll();
+  if (auto* e = qobject_cast<QLineEdit*>(field)) {
+    e->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+  }
   type(field, text);
 }
 

@@ -3,15 +3,21 @@
 // stands beside its field.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
 
 #include "forms/controls.h"
 #include "forms/fields.h"
 #include "forms/render.h"
+#include "inventory/printing.h"
+#include "report/output.h"
 #include "forms/scripted.h"
 #include "inventory/creaprod.h"
 #include "inventory/entry_page.h"
+#include "inventory/moviprod.h"
+#include "forms/clock.h"
+#include "forms/grid.h"
 #include "inventory_support.h"
 
 using invtest::settle;
@@ -43,7 +49,8 @@ void review(QWidget& w, const QString& name) {
 
 TEST(Pictures, Creaprod) {
   invtest::Station st;
-  forms::ScriptedPrompter noMessages;
+  forms::ScriptedPrompter noMessages;  // but the preview questions
+  forms::ScriptedRunner noDialogs;
   Creaprod w(st.session);
   w.resize(1000, 700);
   w.show();
@@ -67,6 +74,52 @@ TEST(Pictures, Creaprod) {
   categories->undoButton()->activate();
   categories->findButton()->activate();
   review(w, "creaprod_clasificacion_buscar");
+  categories->cancelButton()->activate();
+  settle();
+
+  w.showPage(Creaprod::Movements);
+  QWidget* movements = w.page(Creaprod::Movements);
+  invtest::enterText(invtest::child<QWidget>(*movements, "txtCodigo"), "002-000001");
+  invtest::tab(invtest::child<QWidget>(*movements, "txtFecha"));
+  invtest::enterText(invtest::child<QWidget>(*movements, "txtCantidad"), "150");
+  invtest::enterText(invtest::child<QWidget>(*movements, "txtNumpro"), "2");
+  invtest::enterText(invtest::child<QWidget>(*movements, "txtDocumento"), "F-3321");
+  invtest::typeOver(invtest::child<QWidget>(*movements, "txtExplica"), "COMPRA DE VARILLA");
+  review(w, "creaprod_movimiento");
+
+  w.showPage(Creaprod::Reports);
+  review(w, "creaprod_reportes");
+  // The product reports as they print, for review of their layouts.
+  inventory::setReportOutput([](const report::Document& doc, bool, QWidget*) {
+    report::writePdf(doc, invtest::picturePath(QString::fromStdString(doc.name)).replace(".png", ".pdf"));
+  });
+  for (int i = 0; i < 3; ++i) noMessages.expectQuestion("DESEA UNA VISTA PRELIMINAR", forms::Answer::Yes);
+  for (const char* b : {"cmdExistencia", "cmdPrecios", "cmdCategorias"}) {
+    forms::activate(invtest::child<QAbstractButton>(*w.page(Creaprod::Reports), b));
+    settle();
+  }
+  inventory::setReportOutput({});
+  w.finish();
+}
+
+TEST(Pictures, Moviprod) {
+  forms::ClockScope clock(QDateTime(QDate::currentDate(), QTime(10, 0, 0)));
+  invtest::Station st;
+  forms::ScriptedPrompter noMessages;  // but the preview questions
+  forms::ScriptedRunner noDialogs;
+  inventory::Moviprod w(st.session);
+  w.show();
+  invtest::activate(w);
+  invtest::enterText(w.from(), QDate::currentDate().addDays(-30).toString("ddMMyyyy"));
+  forms::activate(w.acceptButton());
+  review(w, "moviprod");
+  inventory::setReportOutput([](const report::Document& doc, bool, QWidget*) {
+    report::writePdf(doc, invtest::picturePath(QString::fromStdString(doc.name)).replace(".png", ".pdf"));
+  });
+  noMessages.expectQuestion("DESEA UNA VISTA PRELIMINAR", forms::Answer::Yes);
+  forms::activate(w.printButton());
+  settle();
+  inventory::setReportOutput({});
   w.finish();
 }
 
