@@ -7,6 +7,7 @@
 #include "returns/returns.h"
 #include "returns/transfer.h"
 #include "shell/principal.h"
+#include "shipping/shipping.h"
 
 int main(int argc, char** argv) {
   // The main window's buttons open the areas registered here.
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
   returns::registerAreas();
   returns::registerTransferAreas();
   inventory::registerAreas();
+  shipping::registerAreas();
   return shell::principal(argc, argv);
 }

@@ -37,7 +37,7 @@ void openFormdispcarr(xbase::Workspace& ws, QWidget* from) { run<AvailabilityWin
 
 void setTripReportsOpener(std::function<void(xbase::Workspace&, QWidget*)> open) { tripReports() = std::move(open); }
 
-forms::ShortcutMenu* makeMenucons2(xbase::Workspace& ws, QWidget* from) {
+forms::ShortcutMenu* makeMenucons2(xbase::Workspace& ws, QWidget* from, std::function<void()> reports) {
   auto* menu = new forms::ShortcutMenu(from);
   menu->setObjectName(QStringLiteral("menucons2"));
   QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
@@ -59,9 +59,13 @@ forms::ShortcutMenu* makeMenucons2(xbase::Workspace& ws, QWidget* from) {
   menu->addSeparator();
   entry(QStringLiteral("\\<5. Vehiculos Disponibles y en Entrega"), openFormdispcarr);
   menu->addSeparator();
-  menu->addItem(QStringLiteral("\\<6. Consulta y Reportes"), [w, from, later] {
-    later([w, from] {
-      if (tripReports()) tripReports()(*w, from);
+  menu->addItem(QStringLiteral("\\<6. Consulta y Reportes"), [w, from, later, reports] {
+    later([w, from, reports] {
+      if (reports) {
+        reports();
+      } else if (tripReports()) {
+        tripReports()(*w, from);
+      }
     });
   });
   return menu;
@@ -73,7 +77,9 @@ void registerAreas() {
   const auto area = [](const char* name, void (*open)(xbase::Workspace&, QWidget*)) {
     shell::registerArea(name, [open](shell::Session& s, QWidget* from) { open(s.tables, from); });
   };
-  area("menucons2", showMenucons2);
+  shell::registerArea("menucons2", [](shell::Session& s, QWidget* from) {
+    makeMenucons2(s.tables, from, [&s, from] { shell::openArea("formreptime", s, from); })->popupAtMouse();
+  });
   area("formcarro", openFormcarro);
   area("formchofer", openFormchofer);
   area("formsalcarr", openFormsalcarr);

@@ -1,0 +1,193 @@
+#include "shipping/shipping_support.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QTest>
+#include <cmath>
+
+#include "fleet/trips.h"
+#include "forms/grid.h"
+#include "model/install.h"
+#include "model/numbers.h"
+#include "qt_test_environment.h"
+#include "shell/startup.h"
+#include "xbase/table.h"
+
+namespace fs = std::filesystem;
+
+namespace shiptest {
+namespace {
+
+[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new qttest::Environment([] {
+  shipping::setLayoutsFolder(fs::path(VORENTIA_SOURCE_DIR) / "layouts");
+}));
+
+std::string text(const xbase::Value& v) {
+  return v.type() == xbase::Type::Character ? std::string(model::trimBlanks(v.str())) : std::string();
+}
+int64_t whole(const xbase::Value& v) {
+  return v.type() == xbase::Type::Numeric ? static_cast<int64_t>(std::llround(v.num())) : 0;
+}
+
+}  // namespace
+
+void settle() {
+  for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+}
+
+bool showActive(QWidget& w) {
+  w.show();
+  w.activateWindow();
+  const bool ok = QTest::qWaitForWindowExposed(&w) && QTest::qWaitForWindowActive(&w);
+  settle();
+  return ok;
+}
+
+void clickRow(forms::Grid& grid, int row) {
+  const QRect r = grid.visualRect(grid.model()->index(row, 0));
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, r.center());
+  settle();
+}
+
+QString picturePath(const QString& name) {
+  return QStringLiteral(VORENTIA_BINARY_DIR "/shipping_windows/") + name + QStringLiteral(".png");
+}
+
+xbase::Date day(int days) { return xbase::Date{xbase::Date::fromYmd(2010, 5, 7).jd + days}; }
+
+Station::Station() : owner_(true) {
+  std::string tmpl = (fs::temp_directory_path() / "shipping-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  start_ = tmpl;
+  model::Installation inst;
+  inst.start = start_;
+  inst = model::withDefaults(inst);
+  model::createInstallation(inst);
+  data_ = inst.data;
+  s.start = start_;
+  shell::readStation(s);
+  shell::enterDataFolder(s);
+  s.usuario = "CAJERA";
+}
+
+Station::Station(const fs::path& data) : data_(data) {
+  s.tables.setDefaultFolder(data.string());
+  s.usuario = "PEDRO";
+}
+
+Station::~Station() {
+  s.tables.closeAll();
+  if (owner_) {
+    std::error_code ec;
+    fs::remove_all(start_, ec);
+  }
+}
+
+int64_t Station::addDriver(const std::string& name) { return fleet::addCatalogueRow(s.tables.use("CHOFER"), name); }
+int64_t Station::addVehicle(const std::string& name) { return fleet::addCatalogueRow(s.tables.use("CARROS"), name); }
+
+void Station::drivers(std::initializer_list<const char*> names) {
+  addDriver("(NINGUNO)");
+  for (const char* n : names) addDriver(n);
+}
+
+void Station::vehicles(std::initializer_list<const char*> names) {
+  addVehicle("(NINGUNO)");
+  for (const char* n : names) addVehicle(n);
+}
+
+void Station::addDoc(const Doc& d) {
+  auto t = xbase::Table::open(xbase::Workspace::findFile(data_, model::isOrderNumber(d.numfac) ? "ORDEN1" : "VENTAS"));
+  t->append({{"NUMFAC", d.numfac},
+             {"FECHVAL", d.fecha.dmy()},
+             {"NUMCLI", d.numcli},
+             {"NOMCLI", d.nomcli},
+             {"DIRCLI", d.dircli},
+             {"OBSGEN", d.obsgen},
+             {"CONDIC", d.condic}});
+}
+
+void Station::addPending(const std::string& factura, xbase::Date fecha, const std::string& nombre,
+                         const std::string& entrega, int64_t numcli) {
+  auto t = xbase::Table::open(xbase::Workspace::findFile(data_, "PEDIDOS"));
+  t->append({{"FACTURA", factura},
+             {"FECHA", fecha},
+             {"NOMBRE", nombre},
+             {"NUMCLI", numcli},
+             {"DIRECCION", "CALLE " + nombre},
+             {"ENTREGA", entrega}});
+}
+
+void Station::addEntry(const Entry& e) {
+  auto t = xbase::Table::open(xbase::Workspace::findFile(data_, "FACENVIO"));
+  t->append({{"FECHA", e.fecha},
+             {"FECHVALN", e.fecha.dtos()},
+             {"NUMFAC", e.numfac},
+             {"FECHFAC", e.fechfac},
+             {"CONDIC", e.condic},
+             {"NUMCLI", e.numcli},
+             {"NOMCLI", e.nomcli},
+             {"DIRCLI", e.dircli},
+             {"OBSGEN", e.obsgen},
+             {"CODCHOF", e.codchof},
+             {"H_SAL", e.h_sal},
+             {"USUARIO", e.usuario},
+             {"ENVIADA", e.enviada},
+             {"COMPLETA", e.completa}});
+}
+
+void Station::addTrip(const Trip& t) {
+  auto m = xbase::Table::open(xbase::Workspace::findFile(data_, "MOVCARRO"));
+  m->append({{"FECHA", t.fecha},
+             {"NSALREG", t.nsalreg},
+             {"CODCAR", t.codcar},
+             {"H_SAL", t.h_sal},
+             {"H_REG", t.h_reg},
+             {"K_SAL", t.k_sal},
+             {"K_REG", t.k_reg},
+             {"CODCHOF", t.codchof},
+             {"CANTENT", t.cantent},
+             {"DETENT", t.detent}});
+}
+
+std::vector<Entry> Station::entries() {
+  auto t = xbase::Table::open(xbase::Workspace::findFile(data_, "FACENVIO"));
+  std::vector<Entry> out;
+  for (t->goTop(); !t->eof(); t->skip()) {
+    Entry e;
+    e.fecha = t->get("FECHA").date();
+    EXPECT_EQ(text(t->get("FECHVALN")), e.fecha.empty() ? "" : e.fecha.dtos());
+    e.numfac = text(t->get("NUMFAC"));
+    e.fechfac = t->get("FECHFAC").date();
+    e.condic = static_cast<int>(whole(t->get("CONDIC")));
+    e.numcli = whole(t->get("NUMCLI"));
+    e.nomcli = text(t->get("NOMCLI"));
+    e.dircli = text(t->get("DIRCLI"));
+    e.obsgen = text(t->get("OBSGEN"));
+    e.codchof = whole(t->get("CODCHOF"));
+    e.h_sal = text(t->get("H_SAL"));
+    e.usuario = text(t->get("USUARIO"));
+    e.enviada = text(t->get("ENVIADA"));
+    e.completa = text(t->get("COMPLETA"));
+    out.push_back(e);
+  }
+  return out;
+}
+
+std::vector<std::string> KeptOutput::texts() const {
+  std::vector<std::string> out;
+  if (kept.empty()) return out;
+  for (const report::Page& p : kept.back().doc.pages)
+    for (const report::PlacedText& t : p.texts) out.push_back(t.text);
+  return out;
+}
+
+bool KeptOutput::shows(const std::string& text) const {
+  for (const std::string& t : texts())
+    if (t == text) return true;
+  return false;
+}
+
+}  // namespace shiptest

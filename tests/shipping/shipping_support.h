@@ -1,0 +1,107 @@
+#pragma once
+// Shared by the shipping tests: the application object, small installations
+// with the sales documents, drivers, vehicles, schedule entries and trips a
+// case needs, and a report output that keeps what it was given.
+#include <QString>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "report/engine.h"
+#include "shell/session.h"
+#include "shipping/printing.h"
+
+class QWidget;
+namespace forms {
+class Grid;
+}
+
+namespace shiptest {
+
+void settle();
+bool showActive(QWidget& w);
+void clickRow(forms::Grid& grid, int row);
+QString picturePath(const QString& name);
+// 7 May 2010 + days.
+xbase::Date day(int days = 0);
+
+struct Doc {
+  std::string numfac;  // stored form; "O..." goes to ORDEN1
+  xbase::Date fecha = day(-3);
+  int64_t numcli = 1001;
+  std::string nomcli = "FERRETERIA EL CLAVO", dircli = "AV. CENTRAL 12, SAN JOSE", obsgen = "ENTREGAR EN BODEGA";
+  int condic = 1;
+};
+
+struct Entry {
+  xbase::Date fecha = day();
+  std::string numfac = "00001001";
+  int64_t codchof = 2;
+  std::string enviada = "N", completa = "N", h_sal, usuario = "CAJERA";
+  std::string nomcli = "FERRETERIA EL CLAVO";
+  int condic = 1;
+  xbase::Date fechfac = day(-3);
+  int64_t numcli = 1001;
+  std::string dircli = "AV. CENTRAL 12", obsgen;
+};
+
+struct Trip {
+  xbase::Date fecha = day();
+  int64_t nsalreg = 1, codcar = 2, codchof = 2, cantent = 1;
+  std::string h_sal = "08:00 AM", h_reg;
+  double k_sal = 1000, k_reg = 0;
+  std::string detent = "00001001";
+};
+
+// A new empty installation in a temp folder, its session started on it with
+// user CAJERA; or a second station on the data folder of another.
+class Station {
+ public:
+  Station();
+  explicit Station(const std::filesystem::path& data);
+  ~Station();
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
+
+  shell::Session s;
+  const std::filesystem::path& data() const { return data_; }
+
+  int64_t addDriver(const std::string& name);
+  int64_t addVehicle(const std::string& name);
+  // "(NINGUNO)" first, then the names.
+  void drivers(std::initializer_list<const char*> names);
+  void vehicles(std::initializer_list<const char*> names);
+  void addDoc(const Doc& d);
+  void addPending(const std::string& factura, xbase::Date fecha, const std::string& nombre,
+                  const std::string& entrega, int64_t numcli = 1001);
+  void addEntry(const Entry& e);
+  void addTrip(const Trip& t);
+  // FACENVIO as another station reads it now, in the order rows were added.
+  std::vector<Entry> entries();
+
+ private:
+  std::filesystem::path start_, data_;
+  bool owner_ = false;
+};
+
+// Keeps each document it is given, and whether it was previewed or printed.
+class KeptOutput : public shipping::ReportOutput {
+ public:
+  KeptOutput() : scope_(*this) {}
+  void preview(const report::Document& doc, QWidget*) override { kept.push_back({doc, true}); }
+  void print(const report::Document& doc, QWidget*) override { kept.push_back({doc, false}); }
+  struct Kept {
+    report::Document doc;
+    bool previewed;
+  };
+  std::vector<Kept> kept;
+  // Every text placed on the pages of the last document, in order.
+  std::vector<std::string> texts() const;
+  bool shows(const std::string& text) const;
+
+ private:
+  shipping::ReportOutputScope scope_;
+};
+
+}  // namespace shiptest
