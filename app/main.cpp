@@ -2,6 +2,7 @@
 #include "fleet/fleet.h"
 #include "inventory/inventory.h"
 #include "orders/pedent.h"
+#include "reports/pending.h"
 #include "reports/reports.h"
 #include "requests/requests.h"
 #include "returns/returns.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   fleet::registerAreas();
   orders::registerAreas();
   reports::registerAreas();
+  reports::registerPendingAreas();
   requests::registerAreas();
   returns::registerAreas();
   returns::registerTransferAreas();

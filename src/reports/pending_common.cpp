@@ -1,0 +1,184 @@
+#include "reports/pending_common.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include "forms/application.h"
+#include "forms/clock.h"
+#include "forms/controls.h"
+#include "forms/fields.h"
+#include "forms/prompter.h"
+#include "reports/pictures.h"
+#include "reports/printing.h"
+#include "shell/session.h"
+#include "xbase/error.h"
+
+namespace reports {
+
+// ---------------------------------------------------------------- rows
+
+void CursorRows::setCursor(std::shared_ptr<query::Cursor> c) {
+  cursor_ = std::move(c);
+  current_ = rowCount() > 0 ? 0 : -1;
+}
+
+int CursorRows::rowCount() const { return cursor_ ? int(cursor_->rowCount()) : 0; }
+
+xbase::Value CursorRows::value(int row, std::string_view field) const {
+  if (!cursor_) throw xbase::Error(xbase::kFieldNotFound, "no hay filas: " + std::string(field));
+  const int c = cursor_->columnIndex(field);
+  if (c < 0) throw xbase::Error(xbase::kFieldNotFound, "no existe la columna " + std::string(field));
+  return cursor_->value(size_t(row), c);
+}
+
+int CursorRows::width(std::string_view field) const {
+  const int c = cursor_ ? cursor_->columnIndex(field) : -1;
+  return c < 0 ? 0 : cursor_->columns()[size_t(c)].width;
+}
+
+int CursorRows::decimals(std::string_view field) const {
+  const int c = cursor_ ? cursor_->columnIndex(field) : -1;
+  return c < 0 ? -1 : cursor_->columns()[size_t(c)].decimals;
+}
+
+void CursorRows::setCurrentRow(int row) { current_ = (row >= 0 && row < rowCount()) ? row : -1; }
+
+// ---------------------------------------------------------------- printing
+
+void printCursor(shell::Session& s, const std::string& layout, const query::Cursor& rows, const QString& question,
+                 const std::vector<std::string>& variables, QWidget* parent) {
+  const Output out = forms::prompter().ask(question) ? Output::Preview : Output::Printer;
+  report::Variables handOver;
+  for (const std::string& name : variables)
+    if (auto v = s.get(name)) handOver[name] = *v;
+  CursorSource source(rows);
+  printLayout(s, layout, source, handOver, out, report::Eject::None, parent);
+}
+
+// ---------------------------------------------------------------- period
+
+Period periodOf(const forms::DateBox& from, const forms::DateBox& to, bool toDate) {
+  if (toDate) return {xbase::Date::fromYmd(2000, 1, 1), forms::Clock::todayDate()};
+  return {from.date(), to.date()};
+}
+
+// ---------------------------------------------------------------- look
+
+QLabel* heading(const QString& text) {
+  auto* l = new QLabel(text);
+  QFont f = l->font();
+  f.setBold(true);
+  f.setPointSizeF(f.pointSizeF() * 1.35);
+  l->setFont(f);
+  l->setAlignment(Qt::AlignCenter);
+  l->setContentsMargins(0, 2, 0, 2);
+  return l;
+}
+
+QLabel* subheading(const QString& text) {
+  auto* l = new QLabel(text);
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  l->setAlignment(Qt::AlignCenter);
+  return l;
+}
+
+QLabel* fieldLabel(const QString& text, QWidget* buddy) {
+  auto* l = new QLabel(text);
+  l->setBuddy(buddy);
+  l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return l;
+}
+
+QLabel* valueLabel(const QString& name) {
+  auto* l = new QLabel;
+  l->setObjectName(name);
+  l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  l->setAutoFillBackground(true);
+  l->setBackgroundRole(QPalette::Base);
+  l->setMinimumHeight(l->fontMetrics().height() + 8);
+  l->setContentsMargins(4, 0, 4, 0);
+  l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return l;
+}
+
+forms::Button* button(const QString& text, const QString& name) {
+  auto* b = new forms::Button(text);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  b->setMinimumWidth(96);
+  return b;
+}
+
+forms::Button* searchButton(const QString& name) {
+  auto* b = new forms::Button(QString(), QStringLiteral("Buscar"));
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  b->setIcon(picture(Picture::Magnifier));
+  b->setIconSize(QSize(28, 28));
+  b->setFixedSize(48, 44);
+  return b;
+}
+
+forms::Grid* readOnlyGrid(const QString& name, std::vector<forms::Column> columns) {
+  auto* g = new forms::Grid;
+  g->setObjectName(name);
+  g->setColumns(std::move(columns));
+  g->setEditable(false);
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  g->setSelectionMode(QAbstractItemView::SingleSelection);
+  g->horizontalHeader()->setStretchLastSection(true);
+  return g;
+}
+
+namespace {
+
+class Filter : public QObject {
+ public:
+  Filter(QObject* owner, QEvent::Type type, std::function<bool(QEvent*)> f)
+      : QObject(owner), type_(type), f_(std::move(f)) {}
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == type_) {
+      bool eaten = false;
+      forms::guarded([&] { eaten = f_(e); });
+      return eaten;
+    }
+    return QObject::eventFilter(o, e);
+  }
+
+ private:
+  QEvent::Type type_;
+  std::function<bool(QEvent*)> f_;
+};
+
+}  // namespace
+
+void onGridDoubleClick(forms::Grid* grid, QObject* owner, const std::string& field, std::function<void(int)> open) {
+  grid->viewport()->installEventFilter(new Filter(owner, QEvent::MouseButtonDblClick, [grid, field, open](QEvent* e) {
+    if (!grid->source() || grid->source()->rowCount() == 0) return true;
+    const QModelIndex at = grid->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+    if (!at.isValid()) {
+      open(grid->currentRow());
+      return true;
+    }
+    if (field.empty() || at.column() == grid->columnOf(field)) {
+      grid->setCurrentRow(at.row());
+      open(at.row());
+    }
+    return true;
+  }));
+}
+
+void onMousePress(QWidget* w, QObject* owner, std::function<void()> f) {
+  w->installEventFilter(new Filter(owner, QEvent::MouseButtonPress, [f](QEvent*) {
+    f();
+    return false;
+  }));
+}
+
+}  // namespace reports

@@ -1,0 +1,371 @@
+#include "reports/pending_product.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "forms/application.h"
+#include "forms/clock.h"
+#include "forms/notice.h"
+#include "forms/prompter.h"
+#include "shell/session.h"
+
+namespace reports {
+namespace {
+
+const QString kCaption = QStringLiteral("Consulta y Reportes");
+const QString kNoneForCode =
+    QStringLiteral("NO SE ENCONTRARON REGISTROS PARA EL CODIGO SELECCIONADO...POR FAVOR VERIFIQUE");
+
+std::string textVar(const shell::Session& s, const char* name) {
+  auto v = s.get(name);
+  if (!v || v->type() != xbase::Type::Character) return {};
+  std::string t = v->str();
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+xbase::Date dateVar(const shell::Session& s, const char* name) {
+  auto v = s.get(name);
+  return v && v->type() == xbase::Type::Date ? v->date() : xbase::Date{};
+}
+
+double numberVar(const shell::Session& s, const char* name) {
+  auto v = s.get(name);
+  return v && v->type() == xbase::Type::Numeric ? v->num() : 0;
+}
+
+const std::vector<std::string> kProductVars = {"vt_fecha1", "vt_fecha2", "vt_codigo", "vt_descrip"};
+const std::vector<std::string> kClientVars = {"vt_fecha1", "vt_fecha2", "vt_codigo",
+                                              "vt_descrip", "vt_numcli", "vt_nomcli"};
+
+// The tables the windows read, opened at once so that a missing one is named before anything shows.
+void openTables(xbase::Workspace& ws) {
+  ws.use("PEDIDOS");
+  ws.use("DPEDIDOS");
+}
+
+QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons) {
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  for (QWidget* b : buttons) row->addWidget(b);
+  return row;
+}
+
+// The look of the windows that show one search and only print and close: a
+// heading, a frame of what they were opened for, the grid and the buttons.
+QVBoxLayout* detailFrame(QDialog* w, const QString& title, const std::vector<std::pair<QString, QLabel*>>& shown,
+                         forms::Grid* grid, forms::Button* print, forms::Button* exit) {
+  auto* box = new QGroupBox;
+  auto* g = new QGridLayout(box);
+  int row = 0;
+  for (const auto& [label, value] : shown) {
+    g->addWidget(fieldLabel(label, value), row, 0);
+    g->addWidget(value, row, 1, Qt::AlignLeft);
+    ++row;
+  }
+  g->setColumnStretch(2, 1);
+  auto* root = new QVBoxLayout(w);
+  root->addWidget(heading(title));
+  root->addWidget(box);
+  root->addWidget(grid, 1);
+  root->addLayout(buttonRow({print, exit}));
+  return root;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- summary
+
+PendingByProductWindow::PendingByProductWindow(shell::Session& s, QWidget* parent)
+    : forms::Window(kCaption, {}, parent), s_(s), engine_(s.tables) {
+  setObjectName(QStringLiteral("formpendiente2"));
+  openTables(s.tables);
+  for (const char* d : {"vt_fecha1", "vt_fecha2"}) s_.set(d, xbase::Value(xbase::Date{}));
+  for (const char* t : {"vt_codigo", "vt_descrip"}) s_.set(t, xbase::Value(""));
+
+  from_ = new forms::DateBox;
+  from_->setObjectName(QStringLiteral("txtfecha1"));
+  to_ = new forms::DateBox;
+  to_->setObjectName(QStringLiteral("txtfecha2"));
+  const int dateWidth = from_->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16;
+  from_->setFixedWidth(dateWidth);
+  to_->setFixedWidth(dateWidth);
+  choice_ = new forms::OptionGroup(QStringLiteral("Líneas"), Qt::Vertical);
+  choice_->setObjectName(QStringLiteral("optiongroup1"));
+  choice_->addOption(QStringLiteral("Solo pendientes"));
+  choice_->addOption(QStringLiteral("Todas "));
+  choice_->addOption(QStringLiteral("Solo Entregadas"));
+  toDate_ = new forms::CheckBox(QStringLiteral("A la Fecha"));
+  toDate_->setObjectName(QStringLiteral("chkalafecha"));
+  search_ = reports::searchButton(QStringLiteral("cmdbuscar"));
+  grid_ = readOnlyGrid(QStringLiteral("grid1"), {{QStringLiteral("CODIGO"), "codigo", 90},
+                                                 {QStringLiteral("DESCRIPCION"), "desprod", 380},
+                                                 {QStringLiteral("CANT-PEND."), "cantpend", 100},
+                                                 {QStringLiteral("CANT. ENT."), "cantent", 100},
+                                                 {QStringLiteral("UNIDAD"), "unimin", 80}});
+  grid_->setMinimumSize(800, 330);
+  new_ = button(QStringLiteral("Nueva"), QStringLiteral("cmdbuscar2"));
+  print_ = button(QStringLiteral("Imprimir"), QStringLiteral("cmdimprimir"));
+  exit_ = button(QStringLiteral("Salir"), QStringLiteral("cmdsalir"));
+
+  auto* period = new QGroupBox(QStringLiteral("Período de facturas"));
+  auto* pg = new QGridLayout(period);
+  pg->addWidget(fieldLabel(QStringLiteral("DE"), from_), 0, 0);
+  pg->addWidget(from_, 0, 1);
+  pg->addWidget(fieldLabel(QStringLiteral("HASTA"), to_), 1, 0);
+  pg->addWidget(to_, 1, 1);
+  pg->addWidget(toDate_, 2, 1);
+  auto* filters = new QHBoxLayout;
+  filters->addWidget(period);
+  filters->addWidget(choice_);
+  filters->addWidget(search_, 0, Qt::AlignVCenter);
+  filters->addStretch();
+
+  auto* root = new QVBoxLayout(this);
+  root->addWidget(heading(QStringLiteral("Material Pendiente")));
+  root->addWidget(subheading(QStringLiteral("Consulta de Material Pendiente Resumido por Producto")));
+  root->addLayout(filters);
+  root->addWidget(grid_, 1);
+  root->addLayout(buttonRow({new_, print_, exit_}));
+
+  setTabOrder(from_, to_);
+  setTabOrder(to_, toDate_);
+  setTabOrder(toDate_, choice_->findChildren<QRadioButton*>().constFirst());
+  setTabOrder(choice_->findChildren<QRadioButton*>().constFirst(), search_);
+  setTabOrder(search_, grid_);
+  setTabOrder(grid_, new_);
+  setTabOrder(new_, print_);
+  setTabOrder(print_, exit_);
+
+  search_->onClick([this] { search(); });
+  new_->onClick([this] {
+    emptyGrid();
+    from_->setFocus();
+  });
+  print_->onClick([this] { print(); });
+  exit_->onClick([this] { finish(Accepted); });
+  for (forms::DateBox* d : {from_, to_}) onMousePress(d, this, [this] { emptyGrid(); });
+  connect(grid_, &forms::Grid::currentRowChanged, this, [this](int row) { forms::guarded([&] { followRow(row); }); });
+  onGridDoubleClick(grid_, this, "codigo", [this](int row) { drillDown(row); });
+  grid_->setKeyAction(Qt::Key_Return, [this] { drillDown(grid_->currentRow()); });
+
+  from_->setDate(forms::Clock::todayDate());
+  to_->setDate(forms::Clock::todayDate());
+  choice_->setValue(int(LineChoice::Pending));
+  grid_->setSource(&rows_);
+  print_->setEnabled(false);
+  from_->setFocus();
+}
+
+PendingByProductWindow::~PendingByProductWindow() { grid_->setSource(nullptr); }
+
+void PendingByProductWindow::emptyGrid() {
+  rows_.setCursor(nullptr);
+  grid_->refresh();
+  print_->setEnabled(false);
+}
+
+void PendingByProductWindow::takePeriod() {
+  const Period p = periodOf(*from_, *to_, toDate_->isChecked());
+  s_.set("vt_fecha1", xbase::Value(p.from));
+  s_.set("vt_fecha2", xbase::Value(p.to));
+}
+
+void PendingByProductWindow::followRow(int row) {
+  if (!rows_.cursor() || row < 0 || row >= rows_.rowCount()) return;
+  s_.set("vt_codigo", rows_.value(row, "codigo"));
+  s_.set("vt_descrip", rows_.value(row, "desprod"));
+}
+
+void PendingByProductWindow::search() {
+  emptyGrid();
+  takePeriod();
+  std::shared_ptr<query::Cursor> found;
+  {
+    forms::Notice wait(kWaitSearching);
+    found = productSummary(engine_, dateVar(s_, "vt_fecha1"), dateVar(s_, "vt_fecha2"), LineChoice(choice_->value()));
+  }
+  summary_ = found;
+  if (found->rowCount() == 0) {
+    forms::prompter().error(kNoneForFilter, kTitleAccented);
+    return;
+  }
+  rows_.setCursor(found);
+  grid_->refresh();
+  grid_->setCurrentRow(0);
+  followRow(0);
+  print_->setEnabled(true);
+  grid_->setFocus();
+}
+
+void PendingByProductWindow::print() {
+  if (!forms::prompter().ask(QStringLiteral("¿DESEA IMPRIMIRLO DETALLADO POR PRODUCTO?"))) {
+    if (summary_) printCursor(s_, "rpmatpend1", *summary_, kPreviewQuestion, kProductVars, this);
+    return;
+  }
+  consultadetallada();
+}
+
+void PendingByProductWindow::consultadetallada() {
+  rows_.setCursor(nullptr);
+  grid_->refresh();
+  takePeriod();
+  std::shared_ptr<query::Cursor> lines;
+  {
+    forms::Notice wait(kWaitSearching);
+    lines = productDetail(engine_, dateVar(s_, "vt_fecha1"), dateVar(s_, "vt_fecha2"), LineChoice(choice_->value()));
+  }
+  // An empty report says less than the message does.
+  if (lines->rowCount() == 0) {
+    forms::prompter().error(kNoneForFilter, kTitleAccented);
+    return;
+  }
+  printCursor(s_, "rpprodxentr", *lines, kPreviewQuestion, kProductVars, this);
+}
+
+void PendingByProductWindow::drillDown(int row) {
+  if (!rows_.cursor() || row < 0 || row >= rows_.rowCount()) return;
+  followRow(row);
+  ProductLinesWindow w(s_, LineChoice(choice_->value()), this);
+  forms::dialogs().run(w);
+}
+
+// ---------------------------------------------------------------- by product
+
+const char* ProductLinesWindow::windowName(LineChoice c) {
+  switch (c) {
+    case LineChoice::Delivered: return "formpend5";
+    case LineChoice::All: return "formpend6";
+    case LineChoice::Pending: break;
+  }
+  return "formpend2";
+}
+
+ProductLinesWindow::ProductLinesWindow(shell::Session& s, LineChoice choice, QWidget* parent)
+    : forms::Window(kCaption, {}, parent), s_(s), choice_(choice), engine_(s.tables) {
+  setObjectName(QString::fromLatin1(windowName(choice)));
+  openTables(s.tables);
+  s_.set("vt_numcli", xbase::Value(0));
+  s_.set("vt_nomcli", xbase::Value(""));
+
+  code_ = valueLabel(QStringLiteral("txtcodigo"));
+  code_->setFixedWidth(140);
+  description_ = valueLabel(QStringLiteral("txtdescrip"));
+  description_->setFixedWidth(480);
+  grid_ = readOnlyGrid(QStringLiteral("grid1"), {{QStringLiteral("FECHA"), "fecha", 90},
+                                                 {QStringLiteral("# FACTURA"), "factura", 90},
+                                                 {QStringLiteral("CANT. PEND."), "porentrega", 100},
+                                                 {QStringLiteral("UNIDAD"), "unidad", 80},
+                                                 {QStringLiteral("#CLIENTE"), "numcli", 80},
+                                                 {QStringLiteral("NOMBRE"), "nombre", 300}});
+  grid_->setMinimumSize(780, 300);
+  print_ = button(QStringLiteral("Imprimir"), QStringLiteral("cmdimprimir"));
+  exit_ = button(QStringLiteral("Salir"), QStringLiteral("cmdsalir"));
+  detailFrame(this, QStringLiteral("Movimiento por Producto"),
+              {{QStringLiteral("Código:"), code_}, {QStringLiteral("Descripción:"), description_}}, grid_, print_,
+              exit_);
+  setTabOrder(grid_, print_);
+  setTabOrder(print_, exit_);
+
+  print_->onClick([this] { printCursor(s_, "rpmatpend2", *rows_.cursor(), kPreviewOrderQuestion, kProductVars, this); });
+  exit_->onClick([this] { finish(Accepted); });
+  onGridDoubleClick(grid_, this, "numcli", [this](int row) { openClient(row); });
+  grid_->setKeyAction(Qt::Key_Return, [this] { openClient(grid_->currentRow()); });
+  grid_->setSource(&rows_);
+  print_->setEnabled(false);
+  buscardet();
+}
+
+ProductLinesWindow::~ProductLinesWindow() { grid_->setSource(nullptr); }
+
+void ProductLinesWindow::buscardet() {
+  const std::string codigo = textVar(s_, "vt_codigo");
+  code_->setText(QString::fromStdString(codigo));
+  description_->setText(QString::fromStdString(textVar(s_, "vt_descrip")));
+  std::shared_ptr<query::Cursor> found;
+  {
+    forms::Notice wait(kWaitSearching);
+    found = productLines(engine_, codigo, dateVar(s_, "vt_fecha1"), dateVar(s_, "vt_fecha2"), choice_);
+  }
+  if (found->rowCount() == 0) {
+    forms::prompter().error(kNoneForCode);
+    return;
+  }
+  rows_.setCursor(found);
+  grid_->refresh();
+  grid_->setCurrentRow(0);
+  print_->setEnabled(true);
+  grid_->setFocus();
+}
+
+void ProductLinesWindow::openClient(int row) {
+  if (!rows_.cursor() || row < 0 || row >= rows_.rowCount()) return;
+  s_.set("vt_numcli", rows_.value(row, "numcli"));
+  s_.set("vt_nomcli", rows_.value(row, "nombre"));
+  ClientLinesWindow w(s_, this);
+  forms::dialogs().run(w);
+}
+
+// ---------------------------------------------------------------- by client
+
+ClientLinesWindow::ClientLinesWindow(shell::Session& s, QWidget* parent)
+    : forms::Window(kCaption, {}, parent), s_(s), engine_(s.tables) {
+  setObjectName(QStringLiteral("formpend3"));
+  openTables(s.tables);
+
+  client_ = valueLabel(QStringLiteral("txtnumcli"));
+  client_->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), client_->font().pointSize()));
+  client_->setFixedWidth(140);
+  name_ = valueLabel(QStringLiteral("txtnomcli"));
+  name_->setFixedWidth(480);
+  grid_ = readOnlyGrid(QStringLiteral("grid1"), {{QStringLiteral("FECHA"), "fecha", 90},
+                                                 {QStringLiteral("# FACTURA"), "factura", 90},
+                                                 {QStringLiteral("CODIGO"), "codigo", 90},
+                                                 {QStringLiteral("DESCRIPCION"), "desprod", 300},
+                                                 {QStringLiteral("CANT. PEND."), "porentrega", 100},
+                                                 {QStringLiteral("UNIDAD"), "unidad", 80}});
+  grid_->setMinimumSize(800, 300);
+  print_ = button(QStringLiteral("Imprimir"), QStringLiteral("cmdimprimir"));
+  exit_ = button(QStringLiteral("Salir"), QStringLiteral("cmdsalir"));
+  detailFrame(this, QStringLiteral("Movimiento por Cliente"),
+              {{QStringLiteral("# Cliente:"), client_}, {QStringLiteral("Nombre:"), name_}}, grid_, print_, exit_);
+  setTabOrder(grid_, print_);
+  setTabOrder(print_, exit_);
+
+  print_->onClick([this] { printCursor(s_, "rpmatpend3", *rows_.cursor(), kPreviewOrderQuestion, kClientVars, this); });
+  exit_->onClick([this] { finish(Accepted); });
+  grid_->setSource(&rows_);
+  print_->setEnabled(false);
+  buscardet();
+}
+
+ClientLinesWindow::~ClientLinesWindow() { grid_->setSource(nullptr); }
+
+void ClientLinesWindow::buscardet() {
+  const double numcli = numberVar(s_, "vt_numcli");
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%10.0f", numcli);
+  client_->setText(QString::fromLatin1(shown));
+  name_->setText(QString::fromStdString(textVar(s_, "vt_nomcli")));
+  std::shared_ptr<query::Cursor> found;
+  {
+    forms::Notice wait(kWaitSearching);
+    found = clientLines(engine_, numcli, dateVar(s_, "vt_fecha1"), dateVar(s_, "vt_fecha2"));
+  }
+  if (found->rowCount() == 0) {
+    forms::prompter().error(kInconsistency);
+    return;
+  }
+  rows_.setCursor(found);
+  grid_->refresh();
+  grid_->setCurrentRow(0);
+  print_->setEnabled(true);
+  grid_->setFocus();
+}
+
+}  // namespace reports

@@ -1,0 +1,129 @@
+#pragma once
+// Pending material by product: the summary formpendiente2 and its drill-downs
+// to the lines of one product (formpend2, formpend5, formpend6, one per line
+// choice) and to the pending lines of one client (formpend3). They read the
+// pending orders and write no table; what one hands the next travels in the
+// session's public variables (vt_fecha1, vt_fecha2, vt_codigo, vt_descrip,
+// vt_numcli, vt_nomcli).
+#include <memory>
+
+#include "forms/controls.h"
+#include "forms/fields.h"
+#include "forms/grid.h"
+#include "forms/window.h"
+#include "query/engine.h"
+#include "reports/pending_common.h"
+#include "reports/pending_queries.h"
+
+class QLabel;
+
+namespace shell {
+class Session;
+}
+
+namespace reports {
+
+class PendingByProductWindow : public forms::Window {
+ public:
+  explicit PendingByProductWindow(shell::Session& s, QWidget* parent = nullptr);
+  ~PendingByProductWindow() override;
+
+  forms::DateBox* fromBox() const { return from_; }
+  forms::DateBox* toBox() const { return to_; }
+  forms::OptionGroup* choice() const { return choice_; }
+  forms::CheckBox* toDate() const { return toDate_; }
+  forms::Button* searchButton() const { return search_; }
+  forms::Grid* grid() const { return grid_; }
+  forms::Button* newButton() const { return new_; }
+  forms::Button* printButton() const { return print_; }
+  forms::Button* exitButton() const { return exit_; }
+  // What "Imprimir" prints when not detailed; kept when the grid is emptied.
+  const std::shared_ptr<query::Cursor>& summary() const { return summary_; }
+
+  void search();
+  void print();
+  // The detailed printout: the lines of the period as the controls say now.
+  void consultadetallada();
+  // Opens the drill-down of the line choice selected now for the row's product.
+  void drillDown(int row);
+
+ private:
+  void emptyGrid();
+  void takePeriod();
+  void followRow(int row);
+
+  shell::Session& s_;
+  query::Engine engine_;
+  CursorRows rows_;
+  std::shared_ptr<query::Cursor> summary_;
+
+  forms::DateBox* from_;
+  forms::DateBox* to_;
+  forms::OptionGroup* choice_;
+  forms::CheckBox* toDate_;
+  forms::Button* search_;
+  forms::Grid* grid_;
+  forms::Button* new_;
+  forms::Button* print_;
+  forms::Button* exit_;
+};
+
+// formpend2 (pending lines), formpend5 (delivered lines), formpend6 (all lines).
+class ProductLinesWindow : public forms::Window {
+ public:
+  ProductLinesWindow(shell::Session& s, LineChoice choice, QWidget* parent = nullptr);
+  ~ProductLinesWindow() override;
+
+  static const char* windowName(LineChoice c);
+
+  QLabel* codeLabel() const { return code_; }
+  QLabel* descriptionLabel() const { return description_; }
+  forms::Grid* grid() const { return grid_; }
+  forms::Button* printButton() const { return print_; }
+  forms::Button* exitButton() const { return exit_; }
+
+  // Hands the row's client to formpend3 and opens it.
+  void openClient(int row);
+
+ private:
+  void buscardet();
+
+  shell::Session& s_;
+  LineChoice choice_;
+  query::Engine engine_;
+  CursorRows rows_;
+
+  QLabel* code_;
+  QLabel* description_;
+  forms::Grid* grid_;
+  forms::Button* print_;
+  forms::Button* exit_;
+};
+
+// formpend3.
+class ClientLinesWindow : public forms::Window {
+ public:
+  explicit ClientLinesWindow(shell::Session& s, QWidget* parent = nullptr);
+  ~ClientLinesWindow() override;
+
+  QLabel* clientLabel() const { return client_; }
+  QLabel* nameLabel() const { return name_; }
+  forms::Grid* grid() const { return grid_; }
+  forms::Button* printButton() const { return print_; }
+  forms::Button* exitButton() const { return exit_; }
+
+ private:
+  void buscardet();
+
+  shell::Session& s_;
+  query::Engine engine_;
+  CursorRows rows_;
+
+  QLabel* client_;
+  QLabel* name_;
+  forms::Grid* grid_;
+  forms::Button* print_;
+  forms::Button* exit_;
+};
+
+}  // namespace reports

@@ -1,0 +1,122 @@
+#include "reports/pending_queries.h"
+
+#include "xbase/table.h"
+
+namespace reports {
+namespace {
+
+// The line filter of a choice; fixed texts, never built from input.
+const char* lineFilter(LineChoice c) {
+  switch (c) {
+    case LineChoice::Pending: return " AND d.porentrega > 0";
+    case LineChoice::Delivered: return " AND d.porentrega = 0";
+    case LineChoice::All: break;
+  }
+  return "";
+}
+
+// Sums are rounded as the quantities are stored, so +2 and -2 give 0 and not a trace of float.
+const char* orderFilter(OrderChoice c) {
+  switch (c) {
+    case OrderChoice::Pending: return " HAVING round(sum(d.porentrega), 2) > 0";
+    case OrderChoice::Delivered: return " HAVING round(sum(d.porentrega), 2) <= 0";
+    case OrderChoice::All: break;
+  }
+  return "";
+}
+
+query::Params period(xbase::Date from, xbase::Date to) { return {xbase::Value(from), xbase::Value(to)}; }
+
+}  // namespace
+
+std::shared_ptr<query::Cursor> productSummary(query::Engine& e, xbase::Date from, xbase::Date to, LineChoice c) {
+  // The shape the query layer's planner was measured on: the period narrows the
+  // pending orders first, the order lines are reached through their tag.
+  const std::string sql =
+      std::string(
+          "SELECT d.codigo, d.desprod, round(total(d.entregado * d.factor), 2) AS cantent, "
+          "round(total(d.porentrega * d.factor), 2) AS cantpend, d.unimin, d.unidad, d.cantidad, "
+          "p.factura, p.fecha, p.numcli, p.nombre, p.direccion "
+          "FROM dpedidos d JOIN pedidos p ON p.factura = d.factura "
+          "WHERE p.fecha BETWEEN ?1 AND ?2") +
+      lineFilter(c) + " GROUP BY d.codigo ORDER BY d.desprod, d.codigo";
+  return e.select("curresu", sql, period(from, to));
+}
+
+std::shared_ptr<query::Cursor> productDetail(query::Engine& e, xbase::Date from, xbase::Date to, LineChoice c) {
+  const std::string sql =
+      std::string(
+          "SELECT d.codigo, d.desprod, d.entregado AS cantent, d.porentrega AS cantpend, d.unimin, d.unidad, "
+          "d.cantidad, p.factura, p.fecha, p.numcli, p.nombre, p.direccion "
+          "FROM dpedidos d JOIN pedidos p ON p.factura = d.factura "
+          "WHERE p.fecha BETWEEN ?1 AND ?2") +
+      lineFilter(c) + " ORDER BY d.codigo, p.fecha, p.factura, d.linea";
+  return e.select("curresu2", sql, period(from, to));
+}
+
+std::shared_ptr<query::Cursor> productLines(query::Engine& e, const std::string& codigo, xbase::Date from,
+                                            xbase::Date to, LineChoice c) {
+  const std::string sql =
+      std::string(
+          "SELECT p.fecha, p.factura, d.porentrega, d.unidad, p.numcli, p.nombre "
+          "FROM dpedidos d JOIN pedidos p ON p.factura = d.factura "
+          "WHERE p.fecha BETWEEN ?1 AND ?2 AND teq(d.codigo, ?3)") +
+      lineFilter(c) + " ORDER BY p.fecha, p.factura, d.linea";
+  return e.select("curresu2", sql, {xbase::Value(from), xbase::Value(to), xbase::Value(codigo)});
+}
+
+std::shared_ptr<query::Cursor> clientLines(query::Engine& e, double numcli, xbase::Date from, xbase::Date to) {
+  return e.select("curresu3",
+                  "SELECT p.fecha, p.factura, d.codigo, d.desprod, d.porentrega, d.unidad "
+                  "FROM dpedidos d JOIN pedidos p ON p.factura = d.factura "
+                  "WHERE p.fecha BETWEEN ?1 AND ?2 AND p.numcli = ?3 AND d.porentrega > 0 "
+                  "ORDER BY p.fecha, p.factura, d.linea",
+                  {xbase::Value(from), xbase::Value(to), xbase::Value(numcli)});
+}
+
+std::shared_ptr<query::Cursor> invoiceSummary(query::Engine& e, xbase::Date from, xbase::Date to, OrderChoice c) {
+  const std::string sql =
+      std::string(
+          "SELECT p.fecha, p.factura, p.numcli, p.nombre, p.direccion "
+          "FROM pedidos p JOIN dpedidos d ON d.factura = p.factura "
+          "WHERE p.fecha BETWEEN ?1 AND ?2 GROUP BY p.factura") +
+      orderFilter(c) + " ORDER BY p.fecha, p.factura";
+  return e.select("curresu", sql, period(from, to));
+}
+
+std::shared_ptr<query::Cursor> invoiceLines(query::Engine& e, const std::string& factura) {
+  // With min() the bare columns come from the line that has the smallest number.
+  return e.select("curresu3",
+                  "SELECT d.codigo, d.desprod, d.entregado AS cantent, d.porentrega AS cantpend, d.unidad, "
+                  "min(d.linea) AS linea FROM dpedidos d WHERE d.factura = ?1 "
+                  "GROUP BY d.codigo ORDER BY 6",
+                  {xbase::Value(factura)});
+}
+
+std::shared_ptr<query::Cursor> undelivered(query::Engine& e, xbase::Date from, xbase::Date to) {
+  auto orders = e.select("curmoped",
+                         "SELECT fecha, factura, numcli, nombre, direccion FROM pedidos "
+                         "WHERE fecha BETWEEN ?1 AND ?2 ORDER BY fecha, factura",
+                         period(from, to), query::Cursor::Mode::Editable);
+  // A table object of its own: the station's MENTREGA keeps its order and row.
+  auto deliveries = xbase::Table::open(e.resolve("MENTREGA"));
+  deliveries->setOrder("MENT2");
+  orders->goTop();
+  while (!orders->eof()) {
+    if (deliveries->seek(orders->get("factura"), xbase::SeekMode::Exact))
+      orders->remove();
+    else
+      orders->skip();
+  }
+  orders->goTop();
+  return orders;
+}
+
+std::shared_ptr<query::Cursor> orderLines(query::Engine& e, const std::string& factura) {
+  return e.select("curdoped",
+                  "SELECT codigo, desprod, cantidad, unidad, factura FROM dpedidos WHERE factura = ?1 "
+                  "ORDER BY _recno",
+                  {xbase::Value(factura)});
+}
+
+}  // namespace reports

@@ -1,0 +1,92 @@
+// The windows of pending material rendered to pictures for review, with the
+// checks a careful desktop window passes: it fits a 1024x768 screen and each
+// label stands beside its field.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "forms/clock.h"
+#include "forms/render.h"
+#include "forms/scripted.h"
+#include "reports/pending_product.h"
+#include "reports/pending_support.h"
+
+using pendingtest::Line;
+using pendingtest::march;
+using pendingtest::Order;
+using pendingtest::Station;
+
+namespace {
+
+void stocked(Station& s) {
+  const char* clients[] = {"FERRETERIA EL MARTILLO", "CONSTRUCTORA DEL NORTE", "MARIA ELENA CASTILLO",
+                           "DEPOSITO SAN JOSE", "ÑANDU MATERIALES"};
+  struct Product {
+    const char* code;
+    const char* name;
+    const char* unit;
+    const char* min;
+    double factor;
+  };
+  const Product products[] = {{"001-000012", "CEMENTO GRIS 42.5 KG", "SACO", "SACO", 1},
+                              {"001-000031", "VARILLA CORRUGADA 3/8 X 6 M", "QUINTAL", "UNIDAD", 12},
+                              {"002-000004", "PINTURA LATEX BLANCO MATE", "CUBETA", "GALON", 5},
+                              {"003-000107", "TUBO PVC 1/2 PULGADA", "PAQUETE", "UNIDAD", 10},
+                              {"004-000020", "LAMINA GALVANIZADA CAL. 26", "UNIDAD", "UNIDAD", 1},
+                              {"999-000001", "TRANSPORTE A OBRA", "VIAJE", "", 0}};
+  for (int i = 0; i < 12; ++i) {
+    char f[16];
+    std::snprintf(f, sizeof f, "%08d", 1201 + i);
+    s.add(Order{f, march(1 + i * 2), double(100 + i % 5), clients[i % 5], "BARRIO EL CENTRO, CALLE " + std::to_string(i + 3)});
+    for (int j = 0; j < 3; ++j) {
+      const Product& p = products[(i + j * 2) % 6];
+      const double cant = 5 + (i * 7 + j * 3) % 20;
+      const double ent = (i + j) % 3 == 0 ? cant : (i + j) % 3 == 1 ? 0 : 2;
+      s.add(Line{f, j + 1, p.code, p.name, cant, ent, cant - ent, p.factor, p.unit, p.min});
+    }
+  }
+}
+
+// Every label with a buddy ends left of it and shares its line.
+void expectLabelsBesideFields(QWidget& w) {
+  for (QLabel* l : w.findChildren<QLabel*>()) {
+    QWidget* f = l->buddy();
+    if (!f || !l->isVisible()) continue;
+    const QRect lr(l->mapTo(&w, QPoint(0, 0)), l->size());
+    const QRect fr(f->mapTo(&w, QPoint(0, 0)), f->size());
+    EXPECT_LE(lr.right(), fr.left()) << l->text().toStdString();
+    EXPECT_LE(std::abs(lr.center().y() - fr.center().y()), 3) << l->text().toStdString();
+  }
+}
+
+void review(QWidget& w, const QString& name) {
+  ASSERT_TRUE(pendingtest::showActive(w));
+  EXPECT_LE(w.frameGeometry().width(), 1024) << name.toStdString();
+  EXPECT_LE(w.frameGeometry().height(), 740) << name.toStdString();
+  expectLabelsBesideFields(w);
+  EXPECT_TRUE(forms::renderToPng(w, pendingtest::picturePath(name)));
+}
+
+TEST(Pictures, PendingByProduct) {
+  Station s;
+  stocked(s);
+  forms::ClockScope clock(QDateTime(QDate(2010, 3, 31), QTime(10, 0, 0)));
+  forms::ScriptedPrompter noMessages;
+  reports::PendingByProductWindow w(s.session);
+  review(w, "formpendiente2_nueva");
+  w.fromBox()->setDate(march(1));
+  pendingtest::press(w.searchButton());
+  review(w, "formpendiente2");
+
+  w.grid()->setCurrentRow(1);
+  {
+    reports::ProductLinesWindow d(s.session, reports::LineChoice::Pending);
+    review(d, "formpend2");
+    s.session.set("vt_numcli", xbase::Value(101));
+    s.session.set("vt_nomcli", xbase::Value("CONSTRUCTORA DEL NORTE"));
+    reports::ClientLinesWindow c(s.session);
+    review(c, "formpend3");
+  }
+}
+
+}  // namespace

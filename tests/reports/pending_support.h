@@ -1,0 +1,91 @@
+#pragma once
+// Shared by the tests of the pending-material windows: the application object,
+// script failures as test failures, an empty installation with a started
+// session, pending orders and their lines written as another station would,
+// and a report output that keeps what was sent instead of showing it.
+#include <QString>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "reports/pending_common.h"
+#include "reports/printing.h"
+#include "shell/session.h"
+#include "xbase/value.h"
+
+class QAbstractButton;
+class QWidget;
+namespace forms {
+class Grid;
+}
+
+namespace pendingtest {
+
+struct Order {
+  std::string factura;
+  xbase::Date fecha;
+  double numcli = 1;
+  std::string nombre = "CLIENTE", direccion = "CALLE 1";
+};
+
+struct Line {
+  std::string factura;
+  int linea = 1;
+  std::string codigo, desprod;
+  double cantidad = 0, entregado = 0, porentrega = 0, factor = 1;
+  std::string unidad = "CAJA", unimin = "UN";
+};
+
+// A new installation in a temporary folder and a session started on it.
+class Station {
+ public:
+  Station();
+  ~Station();
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
+
+  shell::Session session;
+  std::filesystem::path start, data;
+
+  void add(const Order& o);
+  void add(const Line& l);
+  // A delivery of the pending order (only its number matters here).
+  void addDelivery(const std::string& numfac, double nument);
+};
+
+// A day of March 2010.
+xbase::Date march(int day);
+
+// What the windows sent to print: the layout's name, preview or printer, its texts.
+struct Sent {
+  std::string layout;
+  bool preview = false;
+  bool ejectBefore = false;
+  std::vector<std::string> texts;
+  size_t pages = 0;
+};
+class RecordingOutput : public reports::PrintSink {
+ public:
+  RecordingOutput();
+  void deliver(const report::Document& doc, reports::Output out, report::Eject eject, QWidget* parent) override;
+  std::vector<Sent> sent;
+
+ private:
+  reports::PrintSinkScope scope_;
+};
+
+// The text of every cell of a grid's column, top to bottom.
+std::vector<std::string> column(const forms::Grid& g, const std::string& field);
+// Runs posted events and zero timers a few times over.
+void settle();
+// Clicks the button and lets the leave handlers it waits for run.
+void press(QAbstractButton* b);
+// Shows a window, waits until it is exposed and active.
+bool showActive(QWidget& w);
+// Double-clicks a cell as the mouse does; row -1 is below the last row.
+void doubleClick(forms::Grid& g, int row, const std::string& field);
+void pressInto(QWidget* w);
+// Where the pictures of the windows go for review.
+QString picturePath(const QString& name);
+
+}  // namespace pendingtest
