@@ -272,7 +272,9 @@ ProductLinesWindow::ProductLinesWindow(shell::Session& s, LineChoice choice, QWi
   setTabOrder(grid_, print_);
   setTabOrder(print_, exit_);
 
-  print_->onClick([this] { printCursor(s_, "rpmatpend2", *rows_.cursor(), kPreviewOrderQuestion, kProductVars, this); });
+  print_->onClick([this] {
+    if (rows_.cursor()) printCursor(s_, "rpmatpend2", *rows_.cursor(), kPreviewOrderQuestion, kProductVars, this);
+  });
   exit_->onClick([this] { finish(Accepted); });
   onGridDoubleClick(grid_, this, "numcli", [this](int row) { openClient(row); });
   grid_->setKeyAction(Qt::Key_Return, [this] { openClient(grid_->currentRow()); });
@@ -337,7 +339,9 @@ ClientLinesWindow::ClientLinesWindow(shell::Session& s, QWidget* parent)
   setTabOrder(grid_, print_);
   setTabOrder(print_, exit_);
 
-  print_->onClick([this] { printCursor(s_, "rpmatpend3", *rows_.cursor(), kPreviewOrderQuestion, kClientVars, this); });
+  print_->onClick([this] {
+    if (rows_.cursor()) printCursor(s_, "rpmatpend3", *rows_.cursor(), kPreviewOrderQuestion, kClientVars, this);
+  });
   exit_->onClick([this] { finish(Accepted); });
   grid_->setSource(&rows_);
   print_->setEnabled(false);

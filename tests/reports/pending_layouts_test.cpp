@@ -58,12 +58,21 @@ TEST(PendingLayouts, EachShowsEveryColumnAndHandOverValue) {
        "curresu3",
        {"fecha", "factura", "codigo", "desprod", "porentrega", "unidad"},
        {"321", "ANA ROJAS", "01/03/2010 al 20/03/2010"}},
+      {"rpmatpend4",
+       "curresu",
+       {"fecha", "factura", "numcli", "nombre", "direccion"},
+       {"01/03/2010 al 20/03/2010"}},
+      {"rpmatpend5",
+       "curresu3",
+       {"codigo", "desprod", "cantent", "cantpend", "unidad", "linea"},
+       {"00001234", "BETO SOTO"}},
   };
   report::RunInput input;
   input.globals = {{"empresa_", "DISTRIBUIDORA LA ESPERANZA"}, {"usuario", "OPERADOR"},
                    {"vt_fecha1", Date::fromYmd(2010, 3, 1)},    {"vt_fecha2", Date::fromYmd(2010, 3, 20)},
                    {"vt_codigo", "001-000001"},                {"vt_descrip", "CEMENTO GRIS"},
-                   {"vt_numcli", 321},                         {"vt_nomcli", "ANA ROJAS"}};
+                   {"vt_numcli", 321},                         {"vt_nomcli", "ANA ROJAS"},
+                   {"vp_facped", "00001234"},                  {"vp_nomcliente", "BETO SOTO"}};
   const std::filesystem::path layouts = std::filesystem::path(VORENTIA_SOURCE_DIR) / "layouts";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

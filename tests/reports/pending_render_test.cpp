@@ -8,6 +8,7 @@
 #include "forms/clock.h"
 #include "forms/render.h"
 #include "forms/scripted.h"
+#include "reports/pending_invoice.h"
 #include "reports/pending_product.h"
 #include "reports/pending_support.h"
 
@@ -86,6 +87,31 @@ TEST(Pictures, PendingByProduct) {
     s.session.set("vt_nomcli", xbase::Value("CONSTRUCTORA DEL NORTE"));
     reports::ClientLinesWindow c(s.session);
     review(c, "formpend3");
+  }
+}
+
+TEST(Pictures, PendingByInvoice) {
+  Station s;
+  stocked(s);
+  for (const char* f : {"00001201", "00001204", "00001209"}) s.addDelivery(f, 1);
+  forms::ClockScope clock(QDateTime(QDate(2010, 3, 31), QTime(10, 0, 0)));
+  forms::ScriptedPrompter noMessages;
+  {
+    reports::PendingByInvoiceWindow w(s.session);
+    w.fromBox()->setDate(march(1));
+    w.choice()->setValue(2);
+    pendingtest::press(w.searchButton());
+    review(w, "formpendiente3");
+    w.grid()->setCurrentRow(2);
+    reports::InvoiceLinesWindow l(s.session);
+    review(l, "formpend4");
+  }
+  {
+    reports::UndeliveredWindow w(s.session);
+    w.fromBox()->setDate(march(1));
+    pendingtest::press(w.searchButton());
+    w.master()->setCurrentRow(1);
+    review(w, "formdetpednr");
   }
 }
 

@@ -1,0 +1,120 @@
+#pragma once
+// Pending material by invoice: formpendiente3 lists the pending orders of a
+// period by the balance of their lines and drills down to the lines of one
+// (formpend4), handing it vp_facped and vp_nomcliente; and formdetpednr, the
+// pending orders of a period that have no delivery at all, beside the lines
+// of the current one. They read the pending orders and write no table.
+#include <memory>
+
+#include "forms/controls.h"
+#include "forms/fields.h"
+#include "forms/grid.h"
+#include "forms/window.h"
+#include "query/engine.h"
+#include "reports/pending_common.h"
+#include "reports/pending_queries.h"
+
+class QLabel;
+
+namespace shell {
+class Session;
+}
+
+namespace reports {
+
+class PendingByInvoiceWindow : public forms::Window {
+ public:
+  explicit PendingByInvoiceWindow(shell::Session& s, QWidget* parent = nullptr);
+  ~PendingByInvoiceWindow() override;
+
+  forms::DateBox* fromBox() const { return from_; }
+  forms::DateBox* toBox() const { return to_; }
+  forms::OptionGroup* choice() const { return choice_; }
+  forms::CheckBox* toDate() const { return toDate_; }
+  forms::Button* searchButton() const { return search_; }
+  forms::Grid* grid() const { return grid_; }
+  forms::Button* newButton() const { return new_; }
+  forms::Button* printButton() const { return print_; }
+  forms::Button* exitButton() const { return exit_; }
+
+  void search();
+  // Hands the row's pending order to formpend4 and opens it.
+  void drillDown(int row);
+
+ private:
+  void emptyGrid();
+  void followRow(int row);
+
+  shell::Session& s_;
+  query::Engine engine_;
+  CursorRows rows_;
+
+  forms::DateBox* from_;
+  forms::DateBox* to_;
+  forms::OptionGroup* choice_;
+  forms::CheckBox* toDate_;
+  forms::Button* search_;
+  forms::Grid* grid_;
+  forms::Button* new_;
+  forms::Button* print_;
+  forms::Button* exit_;
+};
+
+// formpend4.
+class InvoiceLinesWindow : public forms::Window {
+ public:
+  explicit InvoiceLinesWindow(shell::Session& s, QWidget* parent = nullptr);
+  ~InvoiceLinesWindow() override;
+
+  QLabel* invoiceLabel() const { return invoice_; }
+  QLabel* clientLabel() const { return client_; }
+  forms::Grid* grid() const { return grid_; }
+  forms::Button* printButton() const { return print_; }
+  forms::Button* exitButton() const { return exit_; }
+
+ private:
+  void buscardet();
+
+  shell::Session& s_;
+  query::Engine engine_;
+  CursorRows rows_;
+
+  QLabel* invoice_;
+  QLabel* client_;
+  forms::Grid* grid_;
+  forms::Button* print_;
+  forms::Button* exit_;
+};
+
+// formdetpednr: not modal.
+class UndeliveredWindow : public forms::Window {
+ public:
+  explicit UndeliveredWindow(shell::Session& s, QWidget* parent = nullptr);
+  ~UndeliveredWindow() override;
+
+  forms::DateBox* fromBox() const { return from_; }
+  forms::DateBox* toBox() const { return to_; }
+  forms::Button* searchButton() const { return search_; }
+  forms::Grid* master() const { return master_; }
+  forms::Grid* detail() const { return detail_; }
+  forms::Button* exitButton() const { return exit_; }
+
+  void search();
+  // The lines of the master grid's row, read afresh.
+  void showLines(int row);
+
+ private:
+  shell::Session& s_;
+  query::Engine engine_;
+  CursorRows orders_;
+  CursorRows lines_;
+
+  forms::DateBox* from_;
+  forms::DateBox* to_;
+  forms::Button* search_;
+  forms::Grid* master_;
+  forms::Grid* detail_;
+  forms::Button* exit_;
+};
+
+}  // namespace reports
