@@ -3,13 +3,13 @@
 #include <QCoreApplication>
 
 #include "forms/prompter.h"
-#include "report/datasource.h"
 #include "shell/procedures.h"
 #include "shell/session.h"
 #include "xbase/expr.h"
 #include "xbase/table.h"
 
 namespace orders {
+namespace fs = std::filesystem;
 namespace {
 
 ScreenOutput& screen() {
@@ -19,10 +19,15 @@ ScreenOutput& screen() {
 
 ReportOutput* current = nullptr;
 
-bool holdsLayouts(const std::filesystem::path& dir) {
+fs::path& chosenFolder() {
+  static fs::path folder;
+  return folder;
+}
+
+bool holdsLayouts(const fs::path& dir) {
   std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) return false;
-  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+  if (!fs::is_directory(dir, ec)) return false;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
     std::string ext = e.path().extension().string();
     for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (ext == ".lay") return true;
@@ -32,10 +37,13 @@ bool holdsLayouts(const std::filesystem::path& dir) {
 
 }  // namespace
 
-void ScreenOutput::preview(const report::Document& doc, QWidget* parent) { report::preview(doc, parent); }
+Output askPreview() { return forms::prompter().ask(kAskPreview) ? Output::Preview : Output::Printer; }
 
-bool ScreenOutput::print(const report::Document& doc, QWidget* parent, report::Eject eject) {
-  return report::printWithDialog(doc, parent, eject);
+void ScreenOutput::deliver(const report::Document& doc, Output out, report::Eject eject, QWidget* parent) {
+  if (out == Output::Preview)
+    report::preview(doc, parent);
+  else
+    report::printWithDialog(doc, parent, eject);
 }
 
 ReportOutput& reportOutput() { return current ? *current : screen(); }
@@ -43,15 +51,36 @@ ReportOutput& reportOutput() { return current ? *current : screen(); }
 ReportOutputScope::ReportOutputScope(ReportOutput& o) : previous_(current) { current = &o; }
 ReportOutputScope::~ReportOutputScope() { current = previous_; }
 
-std::filesystem::path layoutsFolder(const shell::Session& s) {
+fs::path layoutsFolder(const shell::Session& s) {
+  if (!chosenFolder().empty()) return chosenFolder();
   if (!s.start.empty() && holdsLayouts(s.start / "layouts")) return s.start / "layouts";
-  std::filesystem::path dir = QCoreApplication::applicationDirPath().toStdString();
-  for (int up = 0; up < 6 && !dir.empty(); ++up) {
-    if (holdsLayouts(dir / "layouts")) return dir / "layouts";
-    if (dir == dir.parent_path()) break;
-    dir = dir.parent_path();
+  // A build runs the program from its build tree, an installation from beside its layouts.
+  if (QCoreApplication::instance()) {
+    fs::path dir = QCoreApplication::applicationDirPath().toStdString();
+    for (int up = 0; up < 6 && !dir.empty(); ++up) {
+      if (holdsLayouts(dir / "layouts")) return dir / "layouts";
+      if (dir == dir.parent_path()) break;
+      dir = dir.parent_path();
+    }
   }
   return s.start / "layouts";  // the engine's error names it
+}
+
+void setLayoutsFolder(const fs::path& folder) { chosenFolder() = folder; }
+
+report::Document layOut(const shell::Session& s, std::string_view layout, report::DataSource& source,
+                        const report::Variables& header) {
+  static const xbase::FunctionRegistry procedures = [] {
+    xbase::FunctionRegistry r;
+    shell::registerProcedures(r);
+    return r;
+  }();
+  report::RunInput in;
+  in.header = header;
+  for (const std::string& name : shell::Session::globalNames())
+    if (auto v = s.get(name)) in.globals[name] = *v;
+  in.functions = &procedures;
+  return report::run(layoutsFolder(s), layout, source, in);
 }
 
 report::Document layOut(const shell::Session& s, std::string_view layout, xbase::Table& rows,
@@ -65,24 +94,19 @@ report::Document layOut(const shell::Session& s, std::string_view layout, xbase:
     source.add(std::move(row));
   }
   rows.goTop();
+  return layOut(s, layout, source, header);
+}
 
-  xbase::FunctionRegistry procedures;
-  shell::registerProcedures(procedures);
-  report::RunInput in;
-  in.header = header;
-  for (const std::string& name : shell::Session::globalNames())
-    if (auto v = s.get(name)) in.globals[name] = *v;
-  in.functions = &procedures;
-  return report::run(layoutsFolder(s), layout, source, in);
+void printLayout(const shell::Session& s, std::string_view layout, report::DataSource& source,
+                 const report::Variables& header, Output out, report::Eject eject, QWidget* parent) {
+  const report::Document doc = layOut(s, layout, source, header);
+  reportOutput().deliver(doc, out, eject, parent);
 }
 
 void previewOrPrint(const shell::Session& s, std::string_view layout, xbase::Table& rows,
                     const report::Variables& header, QWidget* parent, report::Eject eject) {
   const report::Document doc = layOut(s, layout, rows, header);
-  if (forms::prompter().ask(kAskPreview))
-    reportOutput().preview(doc, parent);
-  else
-    reportOutput().print(doc, parent, eject);
+  reportOutput().deliver(doc, askPreview(), eject, parent);
 }
 
 }  // namespace orders

@@ -1,12 +1,14 @@
 #pragma once
-// How the orders windows print a report layout: the rows of a print table run
-// through the named layout with the window's header variables, the program
-// globals and the shared procedures, then shown in the preview or sent to a
-// printer chosen in the print dialog. Where the document goes passes through
-// one ReportOutput, which tests replace to read the laid-out pages.
+// How the windows print a report layout: rows run through the named layout
+// with the window's header variables, the program globals and the shared
+// procedures, then shown in the preview or sent to a printer chosen in the
+// print dialog. Where the document goes passes through one ReportOutput,
+// which tests replace to read the laid-out pages.
 #include <QString>
 #include <filesystem>
+#include <string_view>
 
+#include "report/datasource.h"
 #include "report/engine.h"
 #include "report/output.h"
 
@@ -22,19 +24,22 @@ namespace orders {
 
 inline const QString kAskPreview = QStringLiteral("DESEA UNA VISTA PRELIMINAR");
 
+enum class Output { Preview, Printer };
+
+// Asks kAskPreview: Yes is the preview, No the printer.
+Output askPreview();
+
 class ReportOutput {
  public:
   virtual ~ReportOutput() = default;
-  virtual void preview(const report::Document& doc, QWidget* parent) = 0;
-  // False when the user cancels the print dialog.
-  virtual bool print(const report::Document& doc, QWidget* parent, report::Eject eject) = 0;
+  // The eject goes with a preview too: its print button prints the same way.
+  virtual void deliver(const report::Document& doc, Output out, report::Eject eject, QWidget* parent) = 0;
 };
 
 // The preview window and the print dialog.
 class ScreenOutput : public ReportOutput {
  public:
-  void preview(const report::Document& doc, QWidget* parent) override;
-  bool print(const report::Document& doc, QWidget* parent, report::Eject eject) override;
+  void deliver(const report::Document& doc, Output out, report::Eject eject, QWidget* parent) override;
 };
 
 ReportOutput& reportOutput();
@@ -49,17 +54,26 @@ class ReportOutputScope {
   ReportOutput* previous_;
 };
 
-// The program's layouts folder: "layouts" beside the start folder, else the
-// first "layouts" found from the program's own folder upwards.
+// The program's layouts folder: the one set last, else "layouts" beside the
+// start folder, else the first "layouts" found from the program's own folder
+// upwards.
 std::filesystem::path layoutsFolder(const shell::Session& s);
+void setLayoutsFolder(const std::filesystem::path& folder);
 
+// The source's rows laid out by the named layout.
+report::Document layOut(const shell::Session& s, std::string_view layout, report::DataSource& source,
+                        const report::Variables& header);
 // The rows of the table (as navigation shows them) laid out by the named layout.
 report::Document layOut(const shell::Session& s, std::string_view layout, xbase::Table& rows,
                         const report::Variables& header);
 
-// Asks "DESEA UNA VISTA PRELIMINAR": Yes previews, No prints through the print
-// dialog with the given eject. The document is laid out before the question,
-// so a broken layout is reported before anything is asked.
+// Lays the source out and sends it to the given output.
+void printLayout(const shell::Session& s, std::string_view layout, report::DataSource& source,
+                 const report::Variables& header, Output out, report::Eject eject, QWidget* parent);
+
+// Asks kAskPreview, then previews or prints through the print dialog with the
+// given eject. The document is laid out before the question, so a broken
+// layout is reported before anything is asked.
 void previewOrPrint(const shell::Session& s, std::string_view layout, xbase::Table& rows,
                     const report::Variables& header, QWidget* parent, report::Eject eject);
 

@@ -1,30 +1,22 @@
 #pragma once
-// How the report windows hand a result set to a named layout: the layouts
-// folder, a cursor read as a report source, the preview question and the
-// way out to the preview window or a printer. Tests put a sink in place of
-// the preview and the print dialog.
-#include <QString>
-#include <filesystem>
+// How the report windows hand a result set to a named layout: a cursor read
+// as a report source; the layouts folder, the preview question and the way
+// out are the orders windows' own.
 #include <string>
-#include <string_view>
 
+#include "orders/report_print.h"
 #include "query/cursor.h"
 #include "report/datasource.h"
-#include "report/engine.h"
-#include "report/output.h"
-
-class QWidget;
-
-namespace shell {
-class Session;
-}
 
 namespace reports {
 
-// The program's layouts folder: the one set last, else the first "layouts"
-// folder found beside the program or above it, else the start folder's.
-std::filesystem::path layoutsFolder(const shell::Session& s);
-void setLayoutsFolder(const std::filesystem::path& folder);
+using orders::askPreview;
+using orders::layoutsFolder;
+using orders::Output;
+using orders::printLayout;
+using orders::setLayoutsFolder;
+using PrintSink = orders::ReportOutput;
+using PrintSinkScope = orders::ReportOutputScope;
 
 // A query's cursor as a report reads it, all its stored rows in query order.
 class CursorSource : public report::DataSource {
@@ -42,35 +34,5 @@ class CursorSource : public report::DataSource {
   const query::Cursor& c_;
   size_t row_ = 0;
 };
-
-enum class Output { Preview, Printer };
-
-// "DESEA UNA VISTA PRELIMINAR": Yes is the preview, No the printer.
-Output askPreview();
-
-// Where a laid-out report goes. The standard sink shows the preview window or
-// asks for a printer in the print dialog.
-class PrintSink {
- public:
-  virtual ~PrintSink() = default;
-  virtual void deliver(const report::Document& doc, Output out, report::Eject eject, QWidget* parent) = 0;
-};
-
-// Installs a sink for its lifetime (tests).
-class PrintSinkScope {
- public:
-  explicit PrintSinkScope(PrintSink& sink);
-  ~PrintSinkScope();
-  PrintSinkScope(const PrintSinkScope&) = delete;
-  PrintSinkScope& operator=(const PrintSinkScope&) = delete;
-
- private:
-  PrintSink* previous_;
-};
-
-// Lays the named layout out over the source with the header variables, the
-// program globals and the shared procedures, and sends it out.
-void printLayout(const shell::Session& s, std::string_view layout, report::DataSource& source,
-                 const report::Variables& header, Output out, report::Eject eject, QWidget* parent);
 
 }  // namespace reports

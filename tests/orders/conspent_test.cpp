@@ -43,10 +43,11 @@ struct Recorder : orders::ReportOutput {
   };
   std::vector<Sent> sent;
   orders::ReportOutputScope scope{*this};
-  void preview(const report::Document& doc, QWidget*) override { sent.push_back({doc, true, report::Eject::None}); }
-  bool print(const report::Document& doc, QWidget*, report::Eject eject) override {
-    sent.push_back({doc, false, eject});
-    return true;
+  void deliver(const report::Document& doc, orders::Output out, report::Eject eject, QWidget*) override {
+    if (out == orders::Output::Preview)
+      sent.push_back({doc, true, report::Eject::None});
+    else
+      sent.push_back({doc, false, eject});
   }
   bool has(size_t i, const std::string& text) const {
     for (const report::Page& p : sent.at(i).doc.pages)

@@ -43,14 +43,14 @@ struct Printed {
   bool has(const std::string& text) const;
 };
 
-class RecordingSink : public reports::PrintSink {
+class RecordingSink : public orders::ReportOutput {
  public:
   RecordingSink();
   void deliver(const report::Document& doc, reports::Output out, report::Eject eject, QWidget* parent) override;
   std::vector<Printed> printed;
 
  private:
-  reports::PrintSinkScope scope_;
+  orders::ReportOutputScope scope_;
 };
 
 void settle();
