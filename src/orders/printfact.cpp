@@ -6,6 +6,7 @@
 #include "shell/netok.h"
 #include "shell/procedures.h"
 #include "shell/session.h"
+#include "textprint/text.h"
 #include "xbase/error.h"
 #include "xbase/expr.h"
 #include "xbase/table.h"
@@ -14,10 +15,13 @@
 namespace orders {
 namespace {
 
+using textprint::kCondensed;
+using textprint::kNormal;
+using textprint::left;
 using textprint::PrintGrid;
+using textprint::trim;
+using textprint::twoDigits;
 
-constexpr char kNormal = 18;
-constexpr char kCondensed = 15;
 constexpr int kFormRows = 42;
 constexpr int kFirstLineRow = 15;
 constexpr int kLinesPerForm = 18;
@@ -29,34 +33,12 @@ std::string rtrim(std::string s) {
   return s;
 }
 
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
 std::string upper(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
 
-// The first n characters of a UTF-8 text.
-std::string left(const std::string& s, size_t n) {
-  size_t i = 0;
-  for (size_t seen = 0; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
-    if (seen++ == n) break;
-  }
-  return s.substr(0, i);
-}
-
 std::string amount(double v) { return xbase::transform(xbase::Value(v), "999,999.99"); }
-
-std::string twoDigits(int n) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%02d", n);
-  return b;
-}
 
 std::string stored(const xbase::Value& v) {
   if (v.type() == xbase::Type::Character) return rtrim(v.str());

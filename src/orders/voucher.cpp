@@ -3,64 +3,21 @@
 #include <cstdio>
 
 #include "shell/session.h"
+#include "textprint/text.h"
 #include "xbase/expr.h"
 
 namespace orders {
 namespace {
 
+using textprint::fit;
+using textprint::kCondensed;
+using textprint::kNormal;
+using textprint::left;
+using textprint::pageNumber;
 using textprint::PrintGrid;
-
-constexpr char kNormal = 18;
-constexpr char kCondensed = 15;
-
-// Texts are UTF-8; widths count characters, as the printer sees one byte each.
-size_t byteOfChar(const std::string& s, size_t n) {
-  size_t i = 0;
-  for (size_t seen = 0; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
-    if (seen++ == n) return i;
-  }
-  return s.size();
-}
-
-size_t chars(const std::string& s) {
-  size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
-
-std::string left(const std::string& s, size_t n) { return s.substr(0, byteOfChar(s, n)); }
-
-// The text as a field of width n holds it: cut or filled with blanks.
-std::string fit(const std::string& s, size_t n) {
-  std::string r = left(s, n);
-  size_t have = chars(r);
-  if (have < n) r.append(n - have, ' ');
-  return r;
-}
-
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
-
-// Right-aligned in 12 positions: "9,999,999.99".
-std::string quantity(double v) { return xbase::transform(xbase::Value(v), "9,999,999.99"); }
-
-std::string pageNumber(int page) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%2d", page);
-  return std::string("Pag.") + b;
-}
-
-std::string twoDigits(int n) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%02d", n);
-  return b;
-}
+using textprint::quantity;
+using textprint::trim;
+using textprint::twoDigits;
 
 // The page's address, deliver-to party and telephone are 50-character boxes.
 VoucherInputs boxed(const VoucherInputs& in) {
@@ -91,13 +48,6 @@ std::string titles() {
 std::string signatures(const VoucherInputs& in) {
   return "Entregado por: " + std::string(24, '_') + " " + "(" + in.vr_recpor + ")" + " Recibido por: " +
          std::string(22, '_') + " ";
-}
-
-// The control marks: Control-2 at column 56 on a page break, 46 on the last page.
-std::string controls(int control2Col) {
-  std::string s = "    Control-1: _________";
-  s.append(size_t(control2Col - 2) - s.size(), ' ');
-  return s + "Control-2: _________";
 }
 
 // The product columns of imprcomp1 and imprcomp3.
@@ -164,6 +114,12 @@ std::string dateTimeText(xbase::DateTime t) {
   return xbase::Date{t.jd}.dmy() + b;
 }
 
+std::string controlMarks(int control2Col) {
+  std::string s = "    Control-1: _________";
+  s.append(size_t(control2Col - 2) - s.size(), ' ');
+  return s + "Control-2: _________";
+}
+
 PrintGrid composeImprcomp1(const VoucherInputs& given, xbase::DateTime at) {
   const VoucherInputs in = boxed(given);
   PrintGrid g;
@@ -194,7 +150,7 @@ PrintGrid composeImprcomp1(const VoucherInputs& given, xbase::DateTime at) {
   for (const VoucherLine& l : in.atmpdp) {
     if (onPage == 6) {
       g.at(top + 17, 2, signatures(in));
-      g.at(top + 19, 2, controls(56));
+      g.at(top + 19, 2, controlMarks(56));
       top += 22;
       header();
     }
@@ -217,7 +173,7 @@ PrintGrid composeImprcomp1(const VoucherInputs& given, xbase::DateTime at) {
   g.at(top + 17, 2, signatures(in));
   g.at(top + 17, 106, "Cond: " + in.vp_chof);
   g.at(top + 18, 106, "Vehi: " + in.vp_car);
-  g.at(top + 19, 2, controls(46));
+  g.at(top + 19, 2, controlMarks(46));
   g.at(top + 19, 106, "Ayud: " + in.vp_ayud);
   g.control(top + 22, 0, kNormal);
   return g;
@@ -303,7 +259,7 @@ PrintGrid composeImprcomp3(const VoucherInputs& given, xbase::DateTime at) {
   for (const VoucherLine& l : in.atmpdp) {
     if (onPage == 6) {
       g.at(top + 16, 2, signatures(in));
-      g.at(top + 18, 2, controls(56));
+      g.at(top + 18, 2, controlMarks(56));
       top += 21;
       header();
     }
@@ -313,7 +269,7 @@ PrintGrid composeImprcomp3(const VoucherInputs& given, xbase::DateTime at) {
 
   g.at(top + 14, 0, "");
   g.at(top + 16, 2, signatures(in));
-  g.at(top + 18, 2, controls(46));
+  g.at(top + 18, 2, controlMarks(46));
   g.control(top + 21, 0, kNormal);
   return g;
 }

@@ -65,6 +65,10 @@ std::vector<VoucherLine> visibleLines(xbase::Table& atmpdp);
 // "dd/mm/yyyy hh:mm:ss AM", 22 characters, the hour on the 12-hour dial.
 std::string dateTimeText(xbase::DateTime t);
 
+// The control marks under a form's signatures: Control-2 at column 56 on a
+// page break, 46 on the last page.
+std::string controlMarks(int control2Col);
+
 // The layouts, composed at the given moment.
 textprint::PrintGrid composeImprcomp1(const VoucherInputs& in, xbase::DateTime at);
 textprint::PrintGrid composeImprcomp2(const VoucherInputs& in, xbase::DateTime at);

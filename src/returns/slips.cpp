@@ -4,55 +4,20 @@
 
 #include "orders/voucher.h"
 #include "shell/session.h"
+#include "textprint/text.h"
 #include "xbase/expr.h"
 
 namespace returns {
 namespace {
 
+using textprint::fit;
+using textprint::kCondensed;
+using textprint::kNormal;
+using textprint::left;
+using textprint::pageNumber;
 using textprint::PrintGrid;
-
-constexpr char kNormal = 18;
-constexpr char kCondensed = 15;
-
-// Widths count characters: the printer sees one byte for each.
-size_t byteOfChar(const std::string& s, size_t n) {
-  size_t seen = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
-    if (seen++ == n) return i;
-  }
-  return s.size();
-}
-
-size_t chars(const std::string& s) {
-  size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
-
-std::string left(const std::string& s, size_t n) { return s.substr(0, byteOfChar(s, n)); }
-
-std::string fit(const std::string& s, size_t n) {
-  std::string r = left(s, n);
-  size_t have = chars(r);
-  if (have < n) r.append(n - have, ' ');
-  return r;
-}
-
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-std::string quantity(double v) { return xbase::transform(xbase::Value(v), "9,999,999.99"); }
-
-std::string pageNumber(int page) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%2d", page);
-  return std::string("Pag.") + b;
-}
+using textprint::quantity;
+using textprint::trim;
 
 // "00000045" prints as 45.
 std::string withoutZeros(const std::string& number) {
@@ -75,13 +40,6 @@ std::string titles() {
 std::string signatures(const SlipInputs& in) {
   return "Devuelta por: " + std::string(29, '_') + "(" + in.vt_regpor + ")" + " Recibido por: " +
          std::string(32, '_');
-}
-
-// Control-2 at column 56 on a page break, 46 on the last page.
-std::string controls(int control2Col) {
-  std::string s = "    Control-1: _________";
-  s.append(size_t(control2Col - 2) - s.size(), ' ');
-  return s + "Control-2: _________";
 }
 
 void productLine(PrintGrid& g, int row, const SlipLine& l) {
@@ -158,7 +116,7 @@ PrintGrid composeReturnSlip(const SlipInputs& in, const std::string& title, xbas
     // A full page is closed by the next row, even one that prints nothing.
     if (onPage == 6) {
       g.at(top + 18, 2, signatures(in));
-      g.at(top + 20, 2, controls(56));
+      g.at(top + 20, 2, orders::controlMarks(56));
       top += 23;
       header();
     }
@@ -166,7 +124,7 @@ PrintGrid composeReturnSlip(const SlipInputs& in, const std::string& title, xbas
   }
   g.at(top + 16, 0, "");
   g.at(top + 18, 2, signatures(in));
-  g.at(top + 20, 2, controls(46));
+  g.at(top + 20, 2, orders::controlMarks(46));
   g.control(top + 23, 0, kNormal);
   return g;
 }
@@ -198,7 +156,7 @@ PrintGrid composeImprsolreg2(const SlipInputs& in, xbase::DateTime at) {
   for (const SlipLine& l : in.curdped) {
     if (onPage == 6) {
       g.at(top + 16, 2, signatures(in));
-      g.at(top + 18, 2, controls(56));
+      g.at(top + 18, 2, orders::controlMarks(56));
       top += 21;
       header();
     }
@@ -206,7 +164,7 @@ PrintGrid composeImprsolreg2(const SlipInputs& in, xbase::DateTime at) {
   }
   g.at(top + 14, 0, "");
   g.at(top + 16, 2, signatures(in));
-  g.at(top + 18, 2, controls(46));
+  g.at(top + 18, 2, orders::controlMarks(46));
   g.control(top + 21, 0, kNormal);
   return g;
 }

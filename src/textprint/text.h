@@ -1,0 +1,27 @@
+#pragma once
+// Pieces every text printout composes with. Texts are UTF-8 and widths count
+// characters, as the printer sees one byte for each.
+#include <cstddef>
+#include <string>
+
+namespace textprint {
+
+// The printer's width controls.
+constexpr char kNormal = 18;
+constexpr char kCondensed = 15;
+
+size_t chars(const std::string& s);
+// The first n characters.
+std::string left(const std::string& s, size_t n);
+// The text as a field of width n holds it: cut or filled with blanks.
+std::string fit(const std::string& s, size_t n);
+// Without the blanks at either end.
+std::string trim(const std::string& s);
+// Right-aligned in 12 positions: "9,999,999.99".
+std::string quantity(double v);
+// Two digits, zero-filled: "05".
+std::string twoDigits(int n);
+// "Pag." and the page number in two positions.
+std::string pageNumber(int page);
+
+}  // namespace textprint
