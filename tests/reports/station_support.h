@@ -10,26 +10,19 @@
 
 #include "reports/printing.h"
 #include "shell/session.h"
+#include "support/station_support.h"
 #include "xbase/value.h"
 
 class QWidget;
 
 namespace rptest {
 
-using Row = std::vector<std::pair<std::string, xbase::Value>>;
+using stationtest::Row;
 
 // An empty installation in a temporary folder and the session started on it.
-class Station {
+class Station : public stationtest::Station {
  public:
-  explicit Station(int garita = 1);
-  ~Station();
-  Station(const Station&) = delete;
-  Station& operator=(const Station&) = delete;
-
-  shell::Session session;
-  std::filesystem::path start, data, central, temp;
-
-  void append(const std::string& table, const std::vector<Row>& rows);
+  explicit Station(int garita = 1) : stationtest::Station("reports", stationtest::Contents::Empty, garita) {}
   // Appends a catalogue entry (vehicle or driver) with its code.
   void catalogue(const std::string& table, int code, const std::string& name);
 };
@@ -53,13 +46,11 @@ class RecordingSink : public orders::ReportOutput {
   orders::ReportOutputScope scope_;
 };
 
-void settle();
-void activate(QWidget& w);
+using stationtest::activate;
+using stationtest::enterText;
+using stationtest::settle;
+using stationtest::typeOver;
 bool showActive(QWidget& w);
-// Gives the field the focus and types over its text, staying in it.
-void typeOver(QWidget* field, const QString& text);
-// The same, then leaves the field with Tab.
-void enterText(QWidget* field, const QString& text);
 // Where the pictures of the windows go for review.
 QString picturePath(const QString& name);
 

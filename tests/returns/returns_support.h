@@ -11,6 +11,7 @@
 
 #include "forms/scripted.h"
 #include "shell/session.h"
+#include "support/station_support.h"
 #include "xbase/table.h"
 #include "xbase/value.h"
 
@@ -20,36 +21,18 @@ class QWidget;
 namespace returnstest {
 
 // A demo installation in a temporary folder and the session started on it.
-class Station {
+class Station : public stationtest::Station {
  public:
-  Station();
-  ~Station();
-  Station(const Station&) = delete;
-  Station& operator=(const Station&) = delete;
-
-  shell::Session session;
-  std::filesystem::path start, data, central, temp;
-
-  // Appends rows to a table of the data folder as another program would, through its own handle.
-  void append(const std::string& table, const std::vector<std::vector<std::pair<std::string, xbase::Value>>>& rows);
-  // The rows not marked deleted of a data-folder table whose `field` trimmed is `value`, in natural order.
-  std::vector<std::map<std::string, xbase::Value>> rows(const std::string& table, const std::string& field,
-                                                        const std::string& value);
+  Station() : stationtest::Station("returns") {}
 };
 
-// Runs posted events and zero timers a few times over.
-void settle();
-// Makes the window active again (offscreen does not when a dialog closes).
-void activate(QWidget& w);
-// Types as the keyboard does.
-void type(QWidget* w, const QString& text);
-// Gives the field the focus and types over its text, staying in it.
-void typeOver(QWidget* field, const QString& text);
-// Gives the field the focus, types over its text and leaves it with Tab.
-void enterText(QWidget* field, const QString& text);
-
-template <class W>
-W* child(QWidget& parent, const char* name);
+using stationtest::activate;
+using stationtest::child;
+using stationtest::enterText;
+using stationtest::settle;
+using stationtest::shotsFolder;
+using stationtest::type;
+using stationtest::typeOver;
 
 // A small order of its own: 00007001 has three lines (50, 10 and 5 ordered),
 // delivered by 501 (20, 10 and 2.5) and 502 (10 of the first line); 503 was
@@ -68,17 +51,4 @@ void logInAs(Station& st, const std::string& user);
 // The counter of return numbers in NUMEROS.
 int64_t returnCounter(Station& st);
 
-// Where the tests put the pictures of the windows.
-std::filesystem::path shotsFolder();
-
 }  // namespace returnstest
-
-#include <QWidget>
-#include <gtest/gtest.h>
-
-template <class W>
-W* returnstest::child(QWidget& parent, const char* name) {
-  W* w = parent.findChild<W*>(QString::fromLatin1(name));
-  EXPECT_NE(w, nullptr) << name;
-  return w;
-}

@@ -1,0 +1,119 @@
+#include "support/station_support.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <stdexcept>
+
+#include "model/install.h"
+#include "shell/startup.h"
+#include "xbase/workspace.h"
+
+namespace stationtest {
+namespace fs = std::filesystem;
+
+Station::Station(const std::string& prefix, Contents contents, int garita) {
+  std::string tmpl = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  start = tmpl;
+  model::Installation inst;
+  inst.start = start;
+  inst.garita = garita;
+  inst = model::withDefaults(inst);
+  if (contents == Contents::Demo)
+    model::createDemo(inst);
+  else
+    model::createInstallation(inst);
+  data = inst.data;
+  central = inst.central;
+  temp = inst.temp;
+  session.start = start;
+  shell::readStation(session);
+  shell::enterDataFolder(session);
+  shell::readParamet(session);
+  session.usuario = "ADMIN";
+}
+
+Station::~Station() {
+  session.tables.closeAll();
+  std::error_code ec;
+  fs::remove_all(start, ec);
+}
+
+void Station::append(const std::string& table, const std::vector<Row>& rows) {
+  auto t = xbase::Table::open(xbase::Workspace::findFile(data, table));
+  for (const auto& r : rows) t->append(r);
+}
+
+std::vector<std::map<std::string, xbase::Value>> Station::rows(const std::string& table, const std::string& field,
+                                                               const std::string& value) {
+  auto t = xbase::Table::open(xbase::Workspace::findFile(data, table));
+  std::vector<std::map<std::string, xbase::Value>> out;
+  for (t->goTop(); !t->eof(); t->skip()) {
+    xbase::Value v = t->get(field);
+    if (v.type() != xbase::Type::Character || rtrim(v.str()) != value) continue;
+    std::map<std::string, xbase::Value> row;
+    for (const xbase::Field& f : t->fields()) {
+      xbase::Value x = t->get(f.name);
+      if (x.type() == xbase::Type::Character) x = xbase::Value(rtrim(x.str()));
+      row[f.name] = x;
+    }
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+void settle() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+void activate(QWidget& w) {
+  w.activateWindow();
+  QApplication::setActiveWindow(&w);
+  if (!QTest::qWaitForWindowActive(&w, 1000)) ADD_FAILURE() << "window not active: " << w.objectName().toStdString();
+  settle();
+}
+
+void type(QWidget* w, const QString& text) {
+  for (QChar ch : text) {
+    if (ch.unicode() < 128) {
+      QTest::keyClicks(w, QString(ch));
+    } else {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(w, &press);
+      QApplication::sendEvent(w, &release);
+    }
+  }
+}
+
+void typeOver(QWidget* field, const QString& text) {
+  if (QApplication::activeWindow() != field->window()) activate(*field->window());
+  field->setFocus(Qt::MouseFocusReason);
+  settle();
+  if (auto* e = qobject_cast<QLineEdit*>(field)) e->selectAll();
+  type(field, text);
+}
+
+void enterText(QWidget* field, const QString& text) {
+  typeOver(field, text);
+  QTest::keyClick(field, Qt::Key_Tab);
+  settle();
+}
+
+fs::path shotsFolder() {
+  fs::path p = fs::path(VORENTIA_BINARY_DIR) / "shots";
+  fs::create_directories(p);
+  return p;
+}
+
+}  // namespace stationtest

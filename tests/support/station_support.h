@@ -1,0 +1,72 @@
+#pragma once
+// Shared by the window tests: an installation in a temporary folder with a
+// started session, rows added and read as other stations would, and helpers
+// that type, leave fields and find a window's parts.
+#include <QString>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/session.h"
+#include "xbase/table.h"
+#include "xbase/value.h"
+
+class QWidget;
+
+namespace stationtest {
+
+using Row = std::vector<std::pair<std::string, xbase::Value>>;
+
+enum class Contents { Demo, Empty };
+
+// An installation (the demo data, or empty tables) in a temporary folder
+// named after `prefix`, and the session started on it as ADMIN.
+class Station {
+ public:
+  explicit Station(const std::string& prefix, Contents contents = Contents::Demo, int garita = 1);
+  ~Station();
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
+
+  shell::Session session;
+  std::filesystem::path start, data, central, temp;
+
+  // Appends rows to a table of the data folder as another program would, through its own handle.
+  void append(const std::string& table, const std::vector<Row>& rows);
+  // The rows not marked deleted of a data-folder table whose `field` trimmed is `value`, in natural order.
+  std::vector<std::map<std::string, xbase::Value>> rows(const std::string& table, const std::string& field,
+                                                        const std::string& value);
+};
+
+std::string rtrim(std::string s);
+
+// Runs posted events and zero timers a few times over.
+void settle();
+// Makes the window active again (offscreen does not when a dialog closes).
+void activate(QWidget& w);
+// Types as the keyboard does.
+void type(QWidget* w, const QString& text);
+// Gives the field the focus and types over its text, staying in it.
+void typeOver(QWidget* field, const QString& text);
+// Gives the field the focus, types over its text and leaves it with Tab.
+void enterText(QWidget* field, const QString& text);
+
+template <class W>
+W* child(QWidget& parent, const char* name);
+
+// Where the tests put the pictures of the windows.
+std::filesystem::path shotsFolder();
+
+}  // namespace stationtest
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+template <class W>
+W* stationtest::child(QWidget& parent, const char* name) {
+  W* w = parent.findChild<W*>(QString::fromLatin1(name));
+  EXPECT_NE(w, nullptr) << name;
+  return w;
+}
