@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -69,18 +70,31 @@ struct XTab : sqlite3_vtab {
   std::vector<std::unique_ptr<xbase::Table>> pool;
 };
 
-// One shared index lock over a run of tag moves instead of one per move (each
-// costs a lock, an unlock and a check of the change counter). A run is an
-// xFilter and the moves after it; the lock is let go at the end of the run,
-// and every kMovesPerHold moves so a writer at another station never waits
-// more than a moment (writers retry for seconds).
+// The index reads of a cursor. A run of tag moves (an xFilter and the moves
+// after it) holds one shared index lock instead of one per move (each costs a
+// lock, an unlock and a check of the change counter); it is let go at the end
+// of the run, and every kMovesPerHold moves so a writer at another station
+// never waits more than a moment (writers retry for seconds). The probes of a
+// join, one short run each, take no lock at all: they read the cached pages of
+// a snapshot of the index, checked against the change counter once and again
+// every kSnapshotAge (see TableIndex::beginSnapshot).
 class IndexHold {
  public:
-  ~IndexHold() { end(); }
+  ~IndexHold() { release(); }
   void begin(xbase::Table& t) {
     end();
-    if (auto* d = dynamic_cast<xbase::DbfTable*>(&t)) index_ = d->index();
+    index_ = indexOf(t);
     if (index_) index_->beginRead();
+  }
+  void probe(xbase::Table& t) {
+    end();
+    xbase::TableIndex* index = indexOf(t);
+    auto now = std::chrono::steady_clock::now();
+    if (index == snapshot_ && now - since_ < kSnapshotAge) return;
+    endSnapshot();
+    snapshot_ = index;
+    since_ = now;
+    if (snapshot_) snapshot_->beginSnapshot();
   }
   void end() {
     if (index_) index_->endRead();
@@ -90,11 +104,27 @@ class IndexHold {
   void moved(xbase::Table& t) {
     if (index_ && ++moves_ >= kMovesPerHold) begin(t);
   }
+  // Before the table goes back to the pool or away.
+  void release() {
+    end();
+    endSnapshot();
+  }
 
  private:
   static constexpr int kMovesPerHold = 512;
+  static constexpr std::chrono::milliseconds kSnapshotAge{50};
+  static xbase::TableIndex* indexOf(xbase::Table& t) {
+    auto* d = dynamic_cast<xbase::DbfTable*>(&t);
+    return d ? d->index() : nullptr;
+  }
+  void endSnapshot() {
+    if (snapshot_) snapshot_->endSnapshot();
+    snapshot_ = nullptr;
+  }
   xbase::TableIndex* index_ = nullptr;
   int moves_ = 0;
+  xbase::TableIndex* snapshot_ = nullptr;
+  std::chrono::steady_clock::time_point since_;
 };
 
 // "=" on one field, probed again and again as the inner side of a join. The
@@ -217,10 +247,69 @@ void resultField(sqlite3_context* ctx, const xbase::Field& f, const xbase::Value
   resultValue(ctx, v);
 }
 
-// A character or number field given to SQLite straight from the row's bytes,
-// as resultField would give its decoded value, without building one: every
-// column of every row a scan reads comes through here. False for anything
-// else (nulls, other types, bytes beyond ASCII), which takes the decoded way.
+// Eight bytes at a time: every character column of every row comes through here.
+int lengthWithoutBlanks(const uint8_t* p, int n) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p + n - 8, 8);
+    if (w != kBlanks) break;
+    n -= 8;
+  }
+  while (n > 0 && p[n - 1] == ' ') --n;
+  return n;
+}
+
+bool asciiBytes(const uint8_t* p, int n) {
+  uint64_t any = 0;
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + k, 8);
+    any |= w;
+  }
+  for (; k < n; ++k) any |= p[k];
+  return (any & 0x8080808080808080ULL) == 0;
+}
+
+// The number a numeric field's text holds. Up to 15 digits the digits make an
+// exact integer and one division by an exact power of ten rounds once, to the
+// double nearest the decimal, as from_chars would give; anything else goes to
+// from_chars.
+double fieldNumber(const char* b, const char* e) {
+  static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* q = b;
+  bool negative = false;
+  if (q < e && (*q == '-' || *q == '+')) negative = *q++ == '-';
+  int64_t m = 0;
+  int digits = 0, decimals = -1;
+  for (; q < e; ++q) {
+    if (*q >= '0' && *q <= '9') {
+      m = m * 10 + (*q - '0');
+      ++digits;
+      if (decimals >= 0) ++decimals;
+    } else if (*q == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      break;
+    }
+  }
+  if (q == e && digits > 0 && digits <= 15) {
+    double d = double(m) / kTens[decimals < 0 ? 0 : decimals];
+    return negative ? -d : d;
+  }
+  double d = 0;
+  if (*b == '+') ++b;
+  auto r = std::from_chars(b, e, d);
+  if (r.ec != std::errc() || !std::isfinite(d)) d = 0;  // "*****" overflow marks
+  return d;
+}
+
+// A character, number or date field given to SQLite straight from the row's
+// bytes, as resultField would give its decoded value, without building one:
+// every column of every row a scan reads comes through here. False for
+// anything else (nulls, other types, bytes beyond ASCII, dates that are no
+// date), which takes the decoded way.
 bool rawField(sqlite3_context* ctx, const xbase::DbfTable& t, int i) {
   const xbase::FieldSlot& s = t.format().slots()[size_t(i)];
   const xbase::Field& f = s.field;
@@ -228,24 +317,29 @@ bool rawField(sqlite3_context* ctx, const xbase::DbfTable& t, int i) {
   const uint8_t* p = t.rowBytes() + s.offset;
   if (f.type == 'C') {
     if (f.binary) return false;
-    int n = f.length;
-    while (n > 0 && p[n - 1] == ' ') --n;
-    for (int k = 0; k < n; ++k)
-      if (p[k] >= 0x80) return false;
+    int n = lengthWithoutBlanks(p, f.length);
+    if (!asciiBytes(p, n)) return false;
     sqlite3_result_text(ctx, reinterpret_cast<const char*>(p), n, SQLITE_TRANSIENT);
+    return true;
+  }
+  if (f.type == 'D') {
+    int v[8];
+    for (int k = 0; k < 8; ++k) {
+      if (p[k] < '0' || p[k] > '9') return false;
+      v[k] = p[k] - '0';
+    }
+    int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], m = v[4] * 10 + v[5], d = v[6] * 10 + v[7];
+    if (xbase::Date::fromYmd(y, m, d).empty()) return false;
+    const char iso[10] = {char(p[0]), char(p[1]), char(p[2]), char(p[3]), '-', char(p[4]), char(p[5]), '-',
+                          char(p[6]), char(p[7])};
+    sqlite3_result_text(ctx, iso, 10, SQLITE_TRANSIENT);
     return true;
   }
   if (f.type != 'N' && f.type != 'F') return false;
   int b = 0, e = f.length;
   while (b < e && (p[b] == ' ' || p[b] == 0)) ++b;
   while (e > b && (p[e - 1] == ' ' || p[e - 1] == 0)) --e;
-  double d = 0;
-  if (b < e) {
-    const char* first = reinterpret_cast<const char*>(p + b);
-    if (*first == '+') ++first;
-    auto r = std::from_chars(first, reinterpret_cast<const char*>(p + e), d);
-    if (r.ec != std::errc() || !std::isfinite(d)) d = 0;  // "*****" overflow marks
-  }
+  double d = b < e ? fieldNumber(reinterpret_cast<const char*>(p + b), reinterpret_cast<const char*>(p + e)) : 0;
   // Sums over a field with decimals stay real even when every value is whole.
   if (f.decimals == 0 && std::floor(d) == d && std::fabs(d) < 9.0e15)
     sqlite3_result_int64(ctx, sqlite3_int64(d));
@@ -349,6 +443,33 @@ std::unique_ptr<xbase::Table> takeTable(XTab* tab) {
   return xbase::Table::open(tab->path);
 }
 
+xbase::CdxFile* cdxOf(xbase::Table& t) {
+  auto* d = dynamic_cast<xbase::DbfTable*>(&t);
+  return d && d->index() ? &d->index()->file() : nullptr;
+}
+
+// The next statement over the file starts with the index pages this one read.
+void keepPages(XTab* tab) {
+  xbase::CdxFile* best = nullptr;
+  for (auto& t : tab->pool)
+    if (xbase::CdxFile* f = cdxOf(*t); f && (!best || f->cachedPages() > best->cachedPages())) best = f;
+  if (!best) return;
+  auto pages = best->keepPages();
+  if (pages.pages.empty()) return;
+  auto& kept = tab->impl->keptPages;
+  std::erase_if(kept, [&](const Engine::Impl::Kept& k) { return k.path == tab->path; });
+  if (kept.size() >= Engine::Impl::kKeptFiles) kept.erase(kept.begin());
+  kept.push_back({tab->path, std::move(pages)});
+}
+
+void adoptPages(XTab* tab, xbase::Table& t) {
+  auto& kept = tab->impl->keptPages;
+  auto it = std::find_if(kept.begin(), kept.end(), [&](const Engine::Impl::Kept& k) { return k.path == tab->path; });
+  if (it == kept.end()) return;
+  if (xbase::CdxFile* f = cdxOf(t)) f->adoptPages(std::move(it->pages));
+  kept.erase(it);
+}
+
 int connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
   auto* impl = static_cast<Engine::Impl*>(aux);
   auto tab = std::make_unique<XTab>();
@@ -357,6 +478,7 @@ int connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
   try {
     tab->path = impl->pendingPath.empty() ? impl->engine->resolve(tab->name) : impl->pendingPath;
     auto t = xbase::Table::open(tab->path);
+    adoptPages(tab.get(), *t);
     tab->fields = t->fields();
     tab->rows = t->recordCount();
     tab->tagOf.assign(tab->fields.size(), "");
@@ -394,6 +516,11 @@ int connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
 }
 
 int disconnect(sqlite3_vtab* vt) {
+  try {
+    keepPages(tabOf(vt));
+  } catch (...) {
+    // Only a head start for the next statement.
+  }
   delete tabOf(vt);
   return SQLITE_OK;
 }
@@ -542,7 +669,7 @@ int open(sqlite3_vtab* vt, sqlite3_vtab_cursor** out) {
 int close(sqlite3_vtab_cursor* c) {
   XCur* cur = curOf(c);
   XTab* tab = tabOf(c->pVtab);
-  cur->hold.end();
+  cur->hold.release();
   if (cur->t) {
     try {
       cur->t->setOrder("");
@@ -702,7 +829,11 @@ int filter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sql
       return SQLITE_OK;
     }
 
-    cur->hold.begin(t);  // goTop() and seek() re-read the record count
+    // goTop() and seek() re-read the record count.
+    if ((idxNum & kEq) && !(idxNum & (kLower | kUpper | kLike)))
+      cur->hold.probe(t);
+    else
+      cur->hold.begin(t);
     cur->field = idxNum >> 8;
     const xbase::Field& f = tab->fields[size_t(cur->field)];
     const std::string& tag = tab->tagOf[size_t(cur->field)];

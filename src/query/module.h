@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "query/engine.h"
+#include "xbase/cdx.h"
 
 namespace query {
 
@@ -23,6 +24,15 @@ struct Engine::Impl {
   std::vector<std::string> created;
   std::filesystem::path pendingPath;  // the file the next CREATE VIRTUAL TABLE reads
   std::shared_ptr<Cursor> pendingCursor;  // or the cursor
+
+  // The decoded index pages of the tables of earlier statements, by file, for
+  // the next statement over the same file (taken only if it did not change).
+  struct Kept {
+    std::filesystem::path path;
+    xbase::CdxFile::KeptPages pages;
+  };
+  std::vector<Kept> keptPages;  // oldest first
+  static constexpr size_t kKeptFiles = 8;
 
   void keep(std::exception_ptr e) {
     if (!error) error = e;

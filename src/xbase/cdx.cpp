@@ -346,6 +346,39 @@ bool CdxFile::unchanged() {
   return std::memcmp(s, stamp_, 8) == 0;
 }
 
+namespace {
+bool identify(int fd, CdxFile::KeptPages& k) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  k.dev = static_cast<uint64_t>(st.st_dev);
+  k.ino = static_cast<uint64_t>(st.st_ino);
+  k.size = static_cast<uint64_t>(st.st_size);
+  k.mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+}  // namespace
+
+CdxFile::KeptPages CdxFile::keepPages() {
+  KeptPages k;
+  if (locked_ || optimistic_ || !dirty_.empty() || !pendingFree_.empty() || cache_.empty()) return k;
+  if (!identify(fd_, k) || !unchanged()) return k;
+  std::memcpy(k.stamp, stamp_, 8);
+  k.pages = std::move(cache_);
+  cache_.clear();
+  ++generation_;
+  return k;
+}
+
+void CdxFile::adoptPages(KeptPages&& kept) {
+  KeptPages now;
+  if (kept.pages.empty() || locked_ || optimistic_ || !dirty_.empty() || !identify(fd_, now)) return;
+  if (now.dev != kept.dev || now.ino != kept.ino || now.size != kept.size || now.mtime != kept.mtime ||
+      std::memcmp(stamp_, kept.stamp, 8) != 0 || !unchanged())
+    return;
+  cache_.merge(kept.pages);  // the pages read since the open stay as they are
+  ++generation_;
+}
+
 void CdxFile::markDirty(uint32_t page) { dirty_.push_back(page); }
 
 void CdxFile::commit() {

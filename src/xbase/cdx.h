@@ -172,6 +172,22 @@ class CdxFile {
   // Reads one page (for tools and tests).
   void readPage(uint32_t offset, uint8_t* out) const;
 
+  // The decoded pages of one object of this file, handed to a later object
+  // of the same file, which keeps them only while the file is as it was when
+  // they were given up: the same file, size, modification time and change
+  // counter (the test a read without the lock makes, and then some).
+  struct KeptPages {
+    uint64_t dev = 0, ino = 0, size = 0;
+    int64_t mtime = 0;  // nanoseconds
+    uint8_t stamp[8] = {};
+    std::unordered_map<uint32_t, std::unique_ptr<CdxNode>> pages;
+  };
+  // Empty pages when there is nothing current to give (changes not committed,
+  // the file changed since the pages were read, the lock held).
+  KeptPages keepPages();
+  void adoptPages(KeptPages&& kept);
+  size_t cachedPages() const { return cache_.size(); }
+
  private:
   friend class CdxTag;
   CdxFile(std::filesystem::path p, int fd, bool readOnly);

@@ -201,11 +201,21 @@ void TableIndex::endRead() {
 }
 
 bool TableIndex::beginOptimistic() {
-  if (readDepth_ > 0 || writing_ || !file_->unchanged()) return false;
+  if (readDepth_ > 0 || writing_ || !(snapshot_ || file_->unchanged())) return false;
   file_->setOptimistic(true);
   optimistic_ = true;
   readDepth_ = 1;  // nested reads need no lock either
   return true;
+}
+
+void TableIndex::beginSnapshot() {
+  snapshot_ = false;
+  if (readDepth_ > 0 || writing_) return;
+  if (!file_->unchanged()) {
+    beginRead();  // brings the cache up to date
+    endRead();
+  }
+  snapshot_ = true;
 }
 
 void TableIndex::endOptimistic() {

@@ -58,6 +58,13 @@ class TableIndex {
   bool beginOptimistic();
   void endOptimistic();
   bool optimistic() const { return optimistic_; }
+  // One look at the change counter for a run of reads (the probes of one
+  // query): from here to endSnapshot, beginOptimistic trusts the cached pages
+  // as they stood then, without reading the counter again. A row read through
+  // them must still hold its key, so rows changed meanwhile are still found
+  // right; only entries added since stay unseen until the next snapshot.
+  void beginSnapshot();
+  void endSnapshot() { snapshot_ = false; }
   // Writing: the exclusive lock; then change() the keys of a row; then commit or abandon.
   void beginWrite(bool requireEvaluable = true);  // false: deleting a tag is allowed even then
   // Moves the row's keys in every tag from what oldBytes give (nullptr for a
@@ -97,6 +104,7 @@ class TableIndex {
   int readDepth_ = 0;
   bool writing_ = false;
   bool optimistic_ = false;
+  bool snapshot_ = false;
 };
 
 }  // namespace xbase
