@@ -690,6 +690,17 @@ void checkStop(XCur* cur) {
   }
   cur->hold.moved(*cur->t);
   if (!cur->stop) return;
+  if (cur->stop == kEq && cur->dbf && cur->bound.type() == xbase::Type::Character) {
+    // The lines of one order, one after another: their keys compared as bytes.
+    const xbase::FieldSlot& s = cur->dbf->format().slots()[size_t(cur->field)];
+    const uint8_t* p = cur->dbf->rowBytes() + s.offset;
+    int n = lengthWithoutBlanks(p, s.field.length);
+    if (s.field.type == 'C' && !s.field.binary && s.nullBit < 0 && asciiBytes(p, n)) {
+      cur->eof = std::string_view(reinterpret_cast<const char*>(p), size_t(n)) != trimRight(cur->bound.str());
+      if (cur->eof) cur->hold.end();
+      return;
+    }
+  }
   xbase::Value v = cur->t->get(cur->field);
   if (cur->stop == kLike) {
     std::string_view s = v.type() == xbase::Type::Character ? std::string_view(v.str()) : std::string_view();

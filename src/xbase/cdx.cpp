@@ -232,6 +232,7 @@ void CdxFile::load() {
     directory_.reset(new CdxTag(*this, 0, dir, root));
   else
     directory_->root_ = directory_->diskRoot_ = root;
+  forgetLast();
   cache_.clear();
   dirty_.clear();
   pendingFree_.clear();
@@ -340,6 +341,34 @@ bool CdxFile::refresh() {
 
 void CdxFile::discard() { load(); }
 
+// A read without the lock that needs a page it lacks: the shared lock, if it
+// is free, and the change counter as it was make the cached pages and the
+// page read now one version of the file, and the read goes on under the lock.
+bool CdxFile::lockForMiss() {
+  struct flock fl = {};
+  fl.l_type = F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLockByte;
+  fl.l_len = 1;
+  if (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) return false;  // a writer: the caller waits for the lock
+  locked_ = true;
+  if (!unchanged()) {
+    unlock();
+    return false;
+  }
+  optimistic_ = false;
+  lockedForMiss_ = true;
+  return true;
+}
+
+void CdxFile::setOptimistic(bool on) {
+  optimistic_ = on;
+  if (!on && lockedForMiss_) {
+    lockedForMiss_ = false;
+    unlock();
+  }
+}
+
 bool CdxFile::unchanged() {
   uint8_t s[8];
   if (::pread(fd_, s, 8, 4) != 8) return false;
@@ -363,6 +392,7 @@ CdxFile::KeptPages CdxFile::keepPages() {
   if (locked_ || optimistic_ || !dirty_.empty() || !pendingFree_.empty() || cache_.empty()) return k;
   if (!identify(fd_, k) || !unchanged()) return k;
   std::memcpy(k.stamp, stamp_, 8);
+  forgetLast();
   k.pages = std::move(cache_);
   cache_.clear();
   ++generation_;
@@ -420,24 +450,30 @@ void CdxFile::commit() {
 }
 
 CdxNode& CdxFile::node(uint32_t page, int keyLength, char fill) {
+  // Moves along a leaf ask for the same page again and again.
+  if (lastNode_ && lastPage_ == page && lastNode_->fill == fill && lastNode_->keyLength == keyLength)
+    return *lastNode_;
   auto it = cache_.find(page);
   if (it != cache_.end()) {
     CdxNode& n = *it->second;
     if (n.fill != fill || n.keyLength != keyLength) {
-      if (optimistic_) throw CdxNeedLock{};
+      if (optimistic_ && !lockForMiss()) throw CdxNeedLock{};
       uint8_t raw[512];
       readPage(page, raw);
       n.decode(raw, keyLength, fill, path_.string());
     }
+    lastPage_ = page;
+    lastNode_ = &n;
     return n;
   }
-  if (optimistic_) throw CdxNeedLock{};
+  if (optimistic_ && !lockForMiss()) throw CdxNeedLock{};
   if (page % kPage || page < 1024 || page >= end_) corrupt("node offset " + std::to_string(page));
   uint8_t raw[512];
   readPage(page, raw);
   auto n = std::make_unique<CdxNode>();
   n->decode(raw, keyLength, fill, path_.string());
   CdxNode& ref = *n;
+  forgetLast();
   cache_[page] = std::move(n);
   return ref;
 }
@@ -460,6 +496,7 @@ uint32_t CdxFile::allocPage() {
     p = end_;
     end_ += kPage;
   }
+  forgetLast();
   cache_.erase(p);
   return p;
 }
@@ -472,6 +509,7 @@ uint32_t CdxFile::allocHeader() {
 
 void CdxFile::freePage(uint32_t page) {
   // Written at commit, so that a discarded update leaves the pages as they were.
+  forgetLast();
   cache_.erase(page);
   pendingFree_[page] = freeHead_;
   freeHead_ = page;
@@ -628,6 +666,7 @@ CdxTag& CdxFile::createTag(const CdxTagDef& d,
     n->attr = 3;
     n->keyLength = def.keyLength;
     n->fill = def.fill;
+    forgetLast();
     cache_[root] = std::move(n);
     markDirty(root);
   } else {
@@ -828,6 +867,26 @@ void CdxTag::next(Cursor& c) {
   positionAt(c, c.page, c.index + 1);
 }
 
+void CdxTag::following(const Cursor& c, int max, std::string_view prefix, std::vector<uint32_t>& out) {
+  if (!c.valid || c.generation != file_.generation_ || c.index < 0) return;
+  const CdxNode* n = &node(c.page);
+  int index = c.index + 1, guard = 0;
+  while (static_cast<int>(out.size()) < max) {
+    if (index >= n->size()) {
+      if (n->right == kNone) return;
+      if (++guard > static_cast<int>(file_.end_ / CdxFile::kPage)) file_.corrupt("sibling links loop");
+      if (file_.optimistic_ && !file_.cache_.count(n->right)) return;  // a look ahead is no reason to lock
+      n = &node(n->right);
+      index = 0;
+      continue;
+    }
+    if (!n->leaf()) file_.corrupt("sibling of a leaf is not a leaf");
+    out.push_back(n->recnos[static_cast<size_t>(index)]);
+    if (!prefix.empty() && n->key(index).compare(0, prefix.size(), prefix) != 0) return;
+    ++index;
+  }
+}
+
 void CdxTag::prev(Cursor& c) {
   if (!c.valid) return;
   if (c.generation != file_.generation_) {
@@ -922,6 +981,7 @@ void CdxTag::insertInterior(std::vector<std::pair<uint32_t, int>>& path, size_t 
         removeAt(n, 0);
       }
     }
+    file_.forgetLast();
     file_.cache_[np] = std::move(fresh);
     CdxNode& nn = node(page);  // rehash may have moved nothing, but stay safe
     CdxNode& ln = node(np);
@@ -948,6 +1008,7 @@ void CdxTag::insertInterior(std::vector<std::pair<uint32_t, int>>& path, size_t 
       r->fill = def_.fill;
       insertAt(*r, 0, sepKey, sepRec, np);
       insertAt(*r, 1, nn.key(nn.size() - 1), nn.recnos.back(), page);
+      file_.forgetLast();
       file_.cache_[rp] = std::move(r);
       file_.markDirty(rp);
       setRoot(rp);

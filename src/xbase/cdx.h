@@ -88,6 +88,9 @@ class CdxTag {
   Cursor lastAtMost(std::string_view prefix);
   void next(Cursor& c);
   void prev(Cursor& c);
+  // The record numbers of up to max entries after c in stored order, while
+  // their keys begin with prefix; none when the tree changed since c was set.
+  void following(const Cursor& c, int max, std::string_view prefix, std::vector<uint32_t>& out);
 
   // Walks every entry in stored order; stop by returning false.
   void walk(const std::function<bool(std::string_view key, uint32_t recno)>& fn);
@@ -165,9 +168,11 @@ class CdxFile {
   std::vector<std::string> check();
 
   // Reads without the lock: allowed only over cached pages while the change
-  // counter stays as it was; any other page throws CdxNeedLock.
+  // counter stays as it was. Another page takes the shared lock for the rest
+  // of the read when the lock is free and the counter still as it was, and
+  // otherwise throws CdxNeedLock.
   bool unchanged();  // the change counter and free list are as last seen
-  void setOptimistic(bool on) { optimistic_ = on; }
+  void setOptimistic(bool on);  // off: lets go of a lock taken for a missing page
 
   // Reads one page (for tools and tests).
   void readPage(uint32_t offset, uint8_t* out) const;
@@ -204,6 +209,7 @@ class CdxFile {
   uint32_t buildTree(std::vector<std::pair<std::string, uint32_t>>& entries, int keyLength, char fill);
   void freeTree(uint32_t root, int keyLength, char fill);
   void lock(short type, int retries);
+  bool lockForMiss();
 
   std::filesystem::path path_;
   int fd_ = -1;
@@ -215,12 +221,17 @@ class CdxFile {
   uint32_t end_ = 0;
   uint64_t generation_ = 1;
   std::unordered_map<uint32_t, std::unique_ptr<CdxNode>> cache_;
+  // The page node() gave last; forgotten wherever a cached page may go away.
+  uint32_t lastPage_ = 0;
+  CdxNode* lastNode_ = nullptr;
+  void forgetLast() { lastNode_ = nullptr; }
   std::vector<uint32_t> dirty_;
   std::unordered_map<uint32_t, uint32_t> pendingFree_;  // freed page -> next, not yet written
   std::unique_ptr<CdxTag> directory_;
   std::vector<std::unique_ptr<CdxTag>> tags_;
   bool tagsLoaded_ = false;
   bool optimistic_ = false;
+  bool lockedForMiss_ = false;
 };
 
 // Decoding and encoding of one page, exposed for the fuzz target and tests.

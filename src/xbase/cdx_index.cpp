@@ -151,6 +151,7 @@ void TableIndex::sync() {
     next.push_back(std::move(t));
   }
   tags_ = std::move(next);
+  ++version_;
 }
 
 IndexedTag* TableIndex::find(std::string_view name) {

@@ -45,6 +45,7 @@ class TableIndex {
   CdxFile& file() { return *file_; }
   const std::vector<IndexedTag>& tags() const { return tags_; }
   IndexedTag* find(std::string_view name);  // nullptr when absent
+  uint64_t version() const { return version_; }  // changes whenever tags() is rebuilt
   std::vector<TagInfo> info() const;
 
   // Writes refuse while a tag cannot be evaluated.
@@ -105,6 +106,7 @@ class TableIndex {
   bool writing_ = false;
   bool optimistic_ = false;
   bool snapshot_ = false;
+  uint64_t version_ = 0;
 };
 
 }  // namespace xbase

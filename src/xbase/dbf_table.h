@@ -147,7 +147,8 @@ class DbfTable : public Table {
   void openIndex();
   void forEachRow(const std::function<void(uint32_t, const uint8_t*)>& fn);
   IndexedTag& activeTag();
-  const uint8_t* tagFetch(IndexedTag& t, int dir);  // cursor_'s row, read together with the next ones
+  // cursor_'s row, read together with the next ones (those of the key sought, when given).
+  const uint8_t* tagFetch(IndexedTag& t, int dir, std::string_view key = {});
   bool tagLand(IndexedTag& t, int dir);  // from cursor_ on in walk direction dir: the first visible row
   bool tagVisible(IndexedTag& t, const uint8_t* bytes);  // lands on cursor_'s row; true when visible
   template <class F>
@@ -160,6 +161,10 @@ class DbfTable : public Table {
 
   std::unique_ptr<TableIndex> index_;
   std::string order_;  // active tag, "" for natural order
+  IndexedTag* activeTag_ = nullptr;  // order_'s, while the index's tag set is the one it was found in
+  uint64_t activeTagVersion_ = 0;
+  std::vector<uint8_t> savedRow_;  // the row before a read without the lock, to go back to
+  std::vector<uint32_t> ahead_;
   CdxTag::Cursor cursor_;
   bool cursorStale_ = false;  // the current row changed since cursor_ was set
 
@@ -168,7 +173,8 @@ class DbfTable : public Table {
   // Every write of a row to an indexed table moves the index's change
   // counter, and the window holds only while the index cache has the
   // generation it was read under (a changed counter drops the cache): so a
-  // row served from here is the row the file holds.
+  // row served from here is the row the file holds (within a snapshot of the
+  // index, see TableIndex::beginSnapshot, as it held when the window was read).
   std::vector<uint8_t> tagBuf_;
   uint32_t tagBufFirst_ = 0, tagBufCount_ = 0;
   uint64_t tagBufGeneration_ = 0;

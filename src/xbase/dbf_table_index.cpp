@@ -57,9 +57,13 @@ void DbfTable::forEachRow(const std::function<void(uint32_t, const uint8_t*)>& f
 }
 
 IndexedTag& DbfTable::activeTag() {
+  if (activeTag_ && activeTagVersion_ == index_->version()) return *activeTag_;
+  activeTag_ = nullptr;
   IndexedTag* t = index_ ? index_->find(order_) : nullptr;
   if (!t) throw Error(kIndexMismatch, "index tag " + order_ + " does not exist in " + name_);
   if (!t->broken.empty()) throw Error(kIndexMismatch, t->broken);
+  activeTag_ = t;
+  activeTagVersion_ = index_->version();
   return *t;
 }
 
@@ -83,30 +87,36 @@ bool DbfTable::tagVisible(IndexedTag& t, const uint8_t* bytes) {
   return visible;
 }
 
-const uint8_t* DbfTable::tagFetch(IndexedTag& t, int dir) {
+const uint8_t* DbfTable::tagFetch(IndexedTag& t, int dir, std::string_view key) {
   const uint32_t r = cursor_.recno;
   const uint64_t generation = index_->file().generation();
   const size_t rl = size_t(header_.recordLength);
   if (tagBufCount_ && tagBufGeneration_ == generation && r >= tagBufFirst_ && r < tagBufFirst_ + tagBufCount_)
     return tagBuf_.data() + size_t(r - tagBufFirst_) * rl;
   tagBufCount_ = 0;
-  // The record numbers of the next entries, as far as they stay within one
-  // window of the file and within the pages already read.
+  // The record numbers of the next entries (of the key sought, when given), as
+  // far as they stay within one window of the file and within the pages already read.
   uint32_t lo = r, hi = r;
   const uint64_t cap = std::max<uint64_t>(1, kTagWindowBytes / rl);
+  auto take = [&](uint32_t recno) {
+    uint32_t a = std::min(lo, recno), b = std::max(hi, recno);
+    if (uint64_t(b - a) + 1 > cap) return false;
+    lo = a, hi = b;
+    return true;
+  };
   try {
     CdxTag& tag = *t.tag;
-    const bool stored = (dir > 0) != tag.def().descending;
-    CdxTag::Cursor c = cursor_;
-    for (int i = 0; i < kTagLookahead; ++i) {
-      if (stored)
-        tag.next(c);
-      else
+    if ((dir > 0) != tag.def().descending) {
+      ahead_.clear();
+      tag.following(cursor_, kTagLookahead, key, ahead_);
+      for (uint32_t recno : ahead_)
+        if (!take(recno)) break;
+    } else {
+      CdxTag::Cursor c = cursor_;
+      for (int i = 0; i < kTagLookahead; ++i) {
         tag.prev(c);
-      if (!c.valid) break;
-      uint32_t a = std::min(lo, c.recno), b = std::max(hi, c.recno);
-      if (uint64_t(b - a) + 1 > cap) break;
-      lo = a, hi = b;
+        if (!c.valid || !take(c.recno)) break;
+      }
     }
   } catch (const CdxNeedLock&) {
   }
@@ -135,7 +145,7 @@ bool DbfTable::tagLand(IndexedTag& t, int dir) {
 template <class F>
 auto DbfTable::readIndexed(F f) {
   if (index_->beginOptimistic()) {
-    std::vector<uint8_t> row = row_;
+    savedRow_.assign(row_.begin(), row_.end());
     uint32_t recno = recno_;
     bool eof = eof_, bof = bof_, stale = cursorStale_;
     CdxTag::Cursor cursor = cursor_;
@@ -145,7 +155,7 @@ auto DbfTable::readIndexed(F f) {
       return r;
     } catch (const CdxNeedLock&) {
       index_->endOptimistic();
-      row_ = std::move(row);
+      row_.swap(savedRow_);
       recno_ = recno;
       eof_ = eof;
       bof_ = bof;
@@ -250,6 +260,7 @@ std::vector<TagInfo> DbfTable::tags() const { return index_ ? index_->info() : s
 
 void DbfTable::setOrder(std::string_view tag) {
   std::string name = upper(tag);
+  activeTag_ = nullptr;
   if (name.empty()) {
     order_.clear();
     return;
@@ -277,7 +288,7 @@ bool DbfTable::seek(const Value& key, SeekMode mode) {
     auto matches = [&] { return cursor_.valid && cursor_.key.compare(0, k.size(), k) == 0; };
     if (mode != SeekMode::Soft) {
       while (matches()) {
-        if (tagVisible(t, tagFetch(t, +1))) return true;
+        if (tagVisible(t, tagFetch(t, +1, k))) return true;
         tagStep(tag, +1);
       }
       setEof();
@@ -334,6 +345,7 @@ void DbfTable::deleteTag(std::string_view name) {
     throw;
   }
   index_->commit();
+  activeTag_ = nullptr;
   if (upper(name) == order_) order_.clear();
 }
 

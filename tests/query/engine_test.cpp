@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
 #include <set>
 
 #include "query/query_support.h"
@@ -350,6 +352,51 @@ TEST_F(EngineTest, CursorsAreReadByLaterQueries) {
 }  // namespace
 
 namespace {
+
+// Fields as another program may have written them: queries read them as the
+// table engine does.
+TEST_F(EngineTest, FieldTextsReadAsTheTableEngineReadsThem) {
+  struct Case { const char* cant; const char* num; const char* fecha; const char* nombre; };
+  const Case cases[] = {
+      {"      1.50", "    12", "20240229", "ACME        "},
+      {"     -2.25", "    -7", "20230229", "  CON BLANCO"},
+      {"      +3.1", "  +0.0", "00000000", "SIN FIN     "},
+      {"       .5 ", "1e3   ", "        ", "            "},
+      {"**********", "******", "2024 1 1", "            "},
+      {"   -0.00  ", "   -0 ", "99991231", "1234567890ab"},
+      {" 1 2      ", "123456", "00010101", "a           "},
+      {"1234567.89", "  1.5 ", "20241301", "\xC1RBOL       "},
+      {"12345678901234567890", "      ", "20240431", "Z           "},
+  };
+  std::vector<querytest::Row> blanks(std::size(cases));
+  makeTable(dir.path(), "RAROS", {{"CANT", 'N', 20, 2}, {"NUM", 'N', 6}, {"FECHA", 'D', 8}, {"NOMBRE", 'C', 12}},
+            blanks);
+  {
+    std::fstream f(dir.path() / "RAROS.dbf", std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char h[12];
+    f.read(reinterpret_cast<char*>(h), sizeof h);
+    size_t headerLength = h[8] | (h[9] << 8), recordLength = h[10] | (h[11] << 8);
+    for (size_t r = 0; r < std::size(cases); ++r) {
+      std::string cant = cases[r].cant;
+      cant.resize(20, ' ');
+      f.seekp(std::streamoff(headerLength + r * recordLength + 1));
+      f << cant << cases[r].num << cases[r].fecha << cases[r].nombre;
+    }
+  }
+  auto c = engine.query("SELECT cant, num, fecha, nombre, cant * 1 AS c1, num * 1 AS n1 FROM raros ORDER BY _recno");
+  auto t = xbase::Table::open(dir.path() / "RAROS.dbf");
+  ASSERT_EQ(c.rowCount(), std::size(cases));
+  for (size_t r = 0; r < std::size(cases); ++r) {
+    SCOPED_TRACE(cases[r].cant);
+    ASSERT_TRUE(t->go(uint32_t(r + 1)));
+    EXPECT_EQ(c.value(r, "c1").num(), t->get("CANT").num());
+    EXPECT_EQ(std::signbit(c.value(r, "cant").num()), std::signbit(t->get("CANT").num()));
+    EXPECT_EQ(c.value(r, "n1").num(), t->get("NUM").num());
+    EXPECT_EQ(c.value(r, "fecha").date().jd, t->get("FECHA").date().jd);
+    std::string name = t->get("NOMBRE").str();
+    EXPECT_EQ(c.value(r, "nombre").toString(), name.substr(0, name.find_last_not_of(' ') + 1));
+  }
+}
 
 TEST_F(EngineTest, RecordNumbersGiveTheStoredOrder) {
   auto c = engine.query("SELECT _recno, factura FROM pedidos ORDER BY _recno");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "query/engine.h"
@@ -179,6 +182,54 @@ TEST_F(TagPlanTest, JoinsProbeByTagThenByHashWithTheSameRows) {
     EXPECT_EQ(column(a, "_recno"), column(b, "_recno"));
     EXPECT_EQ(column(a, a.columns()[2].name), column(b, b.columns()[2].name));
   }
+}
+
+// The index pages one query read serve the next only while the file is as it
+// was: after another process changed keys, appended and deleted, queries by
+// tag find what the file holds.
+TEST_F(TagPlanTest, QueriesByTagSeeWhatAnotherProcessWroteSinceTheLastOne) {
+  const std::string like = "SELECT _recno, codigo FROM lineas WHERE codigo LIKE ?1";
+  const std::string likeTwin = "SELECT _recno, codigo FROM lineas WHERE +codigo LIKE ?1";
+  const std::string join = "SELECT p.factura, l._recno FROM pedidos p JOIN lineas l ON l.factura = p.factura "
+                           "WHERE p.numcli < 4 ORDER BY 1, 2";
+  const std::string joinTwin = "SELECT p.factura, l._recno FROM pedidos p JOIN lineas l ON +l.factura = p.factura "
+                               "WHERE p.numcli < 4 ORDER BY 1, 2";
+  const query::Params ab = {Value("AB%")};
+  ASSERT_EQ(kindOf(planOf(engine, like, ab).idxNums.at(0)), 't');
+  auto before = engine.query(join);
+  EXPECT_EQ(column(before, "_recno"), column(engine.query(joinTwin), "_recno"));
+  expectSameRows(like, likeTwin, ab, false);
+
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int rc = 0;
+    try {
+      auto t = xbase::Table::open(dir.path() / "LINEAS.dbf");
+      for (uint32_t r : {1u, 2u, 7u, 8u}) {  // out of AB and in, and to other orders
+        t->go(r);
+        t->replace({{"CODIGO", Value(r % 2 ? "ABZZ" : "PINO9")}, {"FACTURA", Value(r < 5 ? "F101" : "F102")}});
+      }
+      for (int i = 0; i < 3; ++i) t->append({{"FACTURA", Value("F100")}, {"CODIGO", Value("ABQ" + std::to_string(i))}});
+      t->go(12);
+      t->markDeleted();
+    } catch (...) {
+      rc = 1;
+    }
+    _exit(rc);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  auto after = engine.query(join);
+  EXPECT_EQ(column(after, "_recno"), column(engine.query(joinTwin), "_recno"));
+  EXPECT_NE(column(after, "_recno"), column(before, "_recno"));
+  auto found = engine.query(like, ab);
+  auto recnos = column(found, "_recno");
+  for (const char* r : {"1", "7", "3001", "3002", "3003"})
+    EXPECT_NE(std::find(recnos.begin(), recnos.end(), r), recnos.end()) << r;
+  expectSameRows(like, likeTwin, ab, false);
 }
 
 }  // namespace

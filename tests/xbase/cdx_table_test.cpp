@@ -324,15 +324,22 @@ TEST(CdxTable, ConcurrentWritersLeaveEveryTagConsistent) {
     }
     kids.push_back(pid);
   }
-  // A reader meanwhile: whatever it finds by key holds that key.
+  // A reader meanwhile: whatever it finds by key holds that key, whether it
+  // reads under the lock, without it, or from a snapshot of the index taken
+  // every 50 reads (pages it lacks then read under a lock taken on the way).
   pid_t reader = fork();
   ASSERT_GE(reader, 0);
   if (reader == 0) {
     int rc = 0;
     try {
       auto t = Table::open(dir / "c.dbf");
+      TableIndex& index = *static_cast<DbfTable&>(*t).index();
       std::mt19937 rng(5);
       for (int i = 0; i < 1500; ++i) {
+        if (i % 50 == 0) {
+          index.endSnapshot();
+          if (i % 100 == 0) index.beginSnapshot();
+        }
         t->setOrder(i % 2 ? "NAME" : "MIX");
         std::string prefix = i % 2 ? "r" + std::to_string(rng() % 100) : std::string();
         if (i % 2 == 0) {
