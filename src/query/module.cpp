@@ -285,7 +285,7 @@ double fieldNumber(const char* b, const char* e) {
   int digits = 0, decimals = -1;
   for (; q < e; ++q) {
     if (*q >= '0' && *q <= '9') {
-      m = m * 10 + (*q - '0');
+      if (digits < 15) m = m * 10 + (*q - '0');
       ++digits;
       if (decimals >= 0) ++decimals;
     } else if (*q == '.' && decimals < 0) {
