@@ -1,6 +1,10 @@
 // The summary of pending material by product over 1,000,000 order lines of
 // 100,000 pending orders, through the virtual tables over DBF files and, side
-// by side, the same query over native SQLite tables holding the same rows.
+// by side, the same query over native SQLite tables holding the same rows
+// (indexes where the DBF has tags, so both plans read the orders of the period
+// and find their lines by invoice number). BM_SummaryPair runs the two in turn
+// and reports their ratio; the goal for one quarter is a ratio of at most 1.5
+// and a virtual time under 1 s.
 //
 // The tables are built once in $TMPDIR/vorentia-query-bench (the DBF rows
 // written in bulk after Table::create, the tags built by addTag) and kept
@@ -8,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -273,6 +278,79 @@ void runNative(benchmark::State& state, const char* sql, const std::vector<std::
   state.counters["groups"] = double(rows);
 }
 
+// The plan SQLite chose, one step a line, as EXPLAIN QUERY PLAN gives it.
+std::string planVirtual(const char* sql, const query::Params& params) {
+  xbase::Workspace ws;
+  ws.setDefaultFolder(dbfFolder().string());
+  query::Engine engine(ws);
+  auto c = engine.query(std::string("EXPLAIN QUERY PLAN ") + sql, params);
+  std::string plan;
+  for (size_t r = 0; r < c.rowCount(); ++r) plan += (plan.empty() ? "" : "; ") + c.value(r, "detail").toString();
+  return plan;
+}
+
+std::string planNative(const char* sql) {
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(nativeDb(), (std::string("EXPLAIN QUERY PLAN ") + sql).c_str(), -1, &st, nullptr);
+  std::string plan;
+  while (sqlite3_step(st) == SQLITE_ROW)
+    plan += (plan.empty() ? "" : "; ") + std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+  sqlite3_finalize(st);
+  return plan;
+}
+
+// Both sides in turn, each iteration, so that both run under the same load of
+// the machine: the time is the pair's; the counters give each side's mean and
+// their ratio. The plans go to stderr once, to show they have the same shape.
+void BM_SummaryPair(benchmark::State& state) {
+  if (!hasTags()) {
+    state.SkipWithError("the order-line table has no tags: the join would scan for every order");
+    return;
+  }
+  const Period& p = kPeriods[state.range(0)];
+  const query::Params vparams = {xbase::Value(p.from), xbase::Value(p.to)};
+  const std::vector<std::string> nparams = {query::isoDate(p.from), query::isoDate(p.to)};
+  static bool shown = false;
+  if (!shown) {
+    std::fprintf(stderr, "virtual plan: %s\nnative plan:  %s\n", planVirtual(kSummary, vparams).c_str(),
+                 planNative(kSummary).c_str());
+    shown = true;
+  }
+  xbase::Workspace ws;
+  ws.setDefaultFolder(dbfFolder().string());
+  query::Engine engine(ws);
+  sqlite3* db = nativeDb();
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, kSummary, -1, &st, nullptr);
+  using Clock = std::chrono::steady_clock;
+  double virt = 0, native = 0;
+  size_t vrows = 0, nrows = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    auto c = engine.query(kSummary, vparams);
+    vrows = c.rowCount();
+    auto t1 = Clock::now();
+    for (size_t i = 0; i < nparams.size(); ++i)
+      sqlite3_bind_text(st, int(i) + 1, nparams[i].c_str(), -1, SQLITE_TRANSIENT);
+    nrows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      for (int i = 0; i < sqlite3_column_count(st); ++i) benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+      ++nrows;
+    }
+    sqlite3_reset(st);
+    auto t2 = Clock::now();
+    virt += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    native += std::chrono::duration<double, std::milli>(t2 - t1).count();
+  }
+  sqlite3_finalize(st);
+  if (vrows != nrows) state.SkipWithError("the two sides gave different numbers of groups");
+  double n = double(state.iterations());
+  state.counters["virtual_ms"] = virt / n;
+  state.counters["native_ms"] = native / n;
+  state.counters["ratio"] = native > 0 ? virt / native : 0;
+  state.counters["groups"] = double(vrows);
+}
+
 void BM_ScanVirtual(benchmark::State& state) { runVirtual(state, kScan, {}); }
 void BM_ScanNative(benchmark::State& state) { runNative(state, kScan, {}); }
 
@@ -296,3 +374,4 @@ BENCHMARK(BM_ScanVirtual)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime
 BENCHMARK(BM_ScanNative)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_SummaryVirtual)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_SummaryNative)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SummaryPair)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);

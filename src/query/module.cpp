@@ -5,10 +5,12 @@
 // Plans. A constraint or ORDER BY on a field that a tag indexes alone (key
 // expression = the field, no FOR clause, not UNIQUE, ascending) can be served
 // by a tag scan: "=" seeks the key, a range seeks the lower bound and stops
-// past the upper one, LIKE seeks the pattern's fixed prefix. Every constraint
-// is left for SQLite to check again (omit stays 0), so a scan only needs to
+// past the upper one, LIKE seeks the pattern's fixed prefix. Constraints are
+// left for SQLite to check again (omit stays 0), so a scan only needs to
 // return a superset of the rows: when a value cannot serve as a key, the plan
-// falls back to the whole tag, which keeps the order it promised.
+// falls back to the whole tag, which keeps the order it promised. The one
+// exception is "=" on a character field compared as bytes, which every plan
+// answers exactly (the join of lines to their orders then checks nothing twice).
 //
 // "=" probed many times (the inner side of a join) goes to a hash: a move in
 // tag order reads one key and one row at a time, while a natural scan reads
@@ -21,6 +23,7 @@
 // order is consumed only for GROUP BY / DISTINCT, where equal values being
 // adjacent is all that counts, and a text range is used only with ASCII bounds.
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -248,12 +251,14 @@ void resultField(sqlite3_context* ctx, const xbase::Field& f, const xbase::Value
 }
 
 // Eight bytes at a time: every character column of every row comes through here.
+constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+
 int lengthWithoutBlanks(const uint8_t* p, int n) {
-  constexpr uint64_t kBlanks = 0x2020202020202020ULL;
   while (n >= 8) {
     uint64_t w;
     std::memcpy(&w, p + n - 8, 8);
-    if (w != kBlanks) break;
+    w ^= kBlanks;
+    if (w) return n - std::countl_zero(w) / 8;  // the bytes are in little-endian order
     n -= 8;
   }
   while (n > 0 && p[n - 1] == ' ') --n;
@@ -337,6 +342,16 @@ bool rawField(sqlite3_context* ctx, const xbase::DbfTable& t, int i) {
   }
   if (f.type != 'N' && f.type != 'F') return false;
   int b = 0, e = f.length;
+  while (e - b >= 8) {  // numbers stand right-aligned behind blanks
+    uint64_t w;
+    std::memcpy(&w, p + b, 8);
+    w ^= kBlanks;
+    if (w) {
+      b += std::countr_zero(w) / 8;
+      break;
+    }
+    b += 8;
+  }
   while (b < e && (p[b] == ' ' || p[b] == 0)) ++b;
   while (e > b && (p[e - 1] == ' ' || p[e - 1] == 0)) --e;
   double d = b < e ? fieldNumber(reinterpret_cast<const char*>(p + b), reinterpret_cast<const char*>(p + e)) : 0;
@@ -431,6 +446,17 @@ std::optional<std::string> hashKey(const xbase::Value& v) {
 }
 
 bool hashable(const xbase::Field& f) { return f.type == 'C' || numericField(f.type); }
+
+// No character field as SQLite sees it (trailing blanks trimmed) equals a blob
+// or a text that ends in a blank.
+bool equalsNoField(sqlite3_value* v) {
+  int type = sqlite3_value_type(v);
+  if (type == SQLITE_BLOB) return true;
+  if (type != SQLITE_TEXT) return false;
+  const unsigned char* s = sqlite3_value_text(v);
+  int n = sqlite3_value_bytes(v);
+  return s && n > 0 && s[n - 1] == ' ';
+}
 
 bool usesColumn(uint64_t used, int i) { return (used >> std::min(i, 63)) & 1; }
 
@@ -540,6 +566,11 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
     if (!c.usable || c.iColumn < 0 || c.iColumn >= nf) continue;
     bool tagged = !tab->tagOf[size_t(c.iColumn)].empty();
     if (!tagged && !(c.op == SQLITE_INDEX_CONSTRAINT_EQ && hashable(tab->fields[size_t(c.iColumn)]))) continue;
+    // Keys and hashes compare text as bytes; another collation is SQLite's to apply.
+    if (tab->fields[size_t(c.iColumn)].type == 'C') {
+      const char* collation = sqlite3_vtab_collation(info, i);
+      if (collation && sqlite3_stricmp(collation, "BINARY") != 0) continue;
+    }
     Use& u = uses[size_t(c.iColumn)];
     switch (c.op) {
       case SQLITE_INDEX_CONSTRAINT_EQ: u.eq = i; break;
@@ -609,6 +640,8 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
     }
   }
   if (orderField >= 0) consider(kTag, orderField, n, n * kTagRowCost);
+  // "=" on a character field (compared as bytes, as above): the plans give exactly its rows.
+  auto exact = [&](int field) { return tab->fields[size_t(field)].type == 'C'; };
 
   if (bestPlan & kTag) {
     const Use& u = uses[size_t(bestField)];
@@ -619,10 +652,13 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
       if (i >= 0 && used) info->aConstraintUsage[i].argvIndex = arg++;
     }
     if ((bestPlan & kEq) && tab->tagUnique[size_t(bestField)]) info->idxFlags |= SQLITE_INDEX_SCAN_UNIQUE;
+    if ((bestPlan & kEq) && exact(bestField)) info->aConstraintUsage[u.eq].omit = 1;
     info->orderByConsumed = bestField == orderField;
   }
   if (bestPlan & kHash) {
-    info->aConstraintUsage[uses[size_t(bestField)].eq].argvIndex = 1;
+    int eq = uses[size_t(bestField)].eq;
+    info->aConstraintUsage[eq].argvIndex = 1;
+    if (exact(bestField)) info->aConstraintUsage[eq].omit = 1;
     info->idxStr = sqlite3_mprintf("%llx", static_cast<unsigned long long>(info->colUsed));
     info->needToFreeIdxStr = 1;
   }
@@ -787,6 +823,7 @@ int filter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sql
       const xbase::Field& f = tab->fields[size_t(field)];
       cur->field = field;
       auto key = argc > 0 && sqlite3_value_type(argv[0]) != SQLITE_NULL ? keyFor(f, argv[0]) : std::nullopt;
+      if (key && f.type == 'C' && equalsNoField(argv[0])) key.reset();
       if (!key) {  // NULL, or a value no row of this field can equal
         cur->eof = true;
         return SQLITE_OK;
@@ -864,6 +901,11 @@ int filter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sql
 
     bool whole = true;  // fall back to the whole tag
     if (idxNum & kEq) {
+      if (f.type == 'C' && equalsNoField(first)) {
+        cur->eof = true;
+        cur->hold.end();
+        return SQLITE_OK;
+      }
       auto key = keyFor(f, first);
       if (key && f.type == 'C' && codePoints(trimRight(key->str())) > size_t(f.length)) {
         cur->eof = true;  // longer than the field: no row holds it

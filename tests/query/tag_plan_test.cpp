@@ -98,6 +98,11 @@ TEST_F(TagPlanTest, TagsServeConstraintsAndOrderWithTheSameRows) {
       // "=" answers from the hash plan, whose first probes seek the tag (or scan without one).
       {"WHERE factura = ?1", "WHERE +factura = ?1", {Value("F103")}, 'h', false},
       {"WHERE factura = ?1", "WHERE +factura = ?1", {Value("F10")}, 'h', false},
+      {"WHERE factura = ?1", "WHERE +factura = ?1", {Value("F103 ")}, 'h', false},  // no field ends in a blank
+      // Keys compare as bytes: another collation is left to SQLite.
+      {"WHERE factura = ?1 COLLATE NOCASE", "WHERE +factura = ?1 COLLATE NOCASE", {Value("f103")}, 'n', false},
+      {"WHERE codigo >= ?1 COLLATE NOCASE AND codigo < ?2 COLLATE NOCASE",
+       "WHERE +codigo >= ?1 COLLATE NOCASE AND +codigo < ?2 COLLATE NOCASE", {Value("ab"), Value("b")}, 'n', false},
       {"WHERE cant = ?1", "WHERE +cant = CAST(?1 AS REAL)", {Value("4.5")}, 'h', false},
       {"WHERE nombre = ?1", "WHERE +nombre = ?1", {Value("ROBLE")}, 'h', false},  // only UPPER() and FOR tags
       {"WHERE factura = ?1 ORDER BY cant", "WHERE +factura = ?1 ORDER BY +cant", {Value("F101")}, 'h', true},
