@@ -364,9 +364,10 @@ void RequestManagement::saveLine() {
   xbase::Table& t = table("DOPEDIDOS");
   const std::string keep = t.order();
   t.setOrder("doped2");
-  const bool found = t.seek(xbase::Value(key), xbase::SeekMode::Exact) && text(t, "NOPED") == vp_np_ &&
-                     text(t, "CODIGO") == code && int(t.get("LINEA").num()) == linea &&
-                     int(t.get("NUM_EMP").num()) == company_;
+  const bool found = seekRow(t, key, [&] {
+    return text(t, "NOPED") == vp_np_ && text(t, "CODIGO") == code && int(t.get("LINEA").num()) == linea &&
+           int(t.get("NUM_EMP").num()) == company_;
+  });
   if (found) {
     t.replace({{"SOLICITADO", xbase::Value(no ? "N" : "S")},
                {"NOMPROV", xbase::Value(upper(supplier).substr(0, 30))},
@@ -374,7 +375,10 @@ void RequestManagement::saveLine() {
     t.unlockAll();
   }
   t.setOrder(keep);
-  if (found) forms::prompter().inform(kSaved, QStringLiteral("CONFIRMACION"));
+  if (found)
+    forms::prompter().inform(kSaved, QStringLiteral("CONFIRMACION"));
+  else
+    forms::prompter().error(kNotSaved);
   runLineQuery();
 }
 
@@ -387,8 +391,8 @@ void RequestManagement::saveRequest() {
   std::string key = vp_np_;
   key.resize(8, ' ');
   key += std::to_string(company_);
-  const bool found = t.seek(xbase::Value(key), xbase::SeekMode::Exact) && text(t, "NOPED") == vp_np_ &&
-                     int(t.get("NUM_EMP").num()) == company_;
+  const bool found =
+      seekRow(t, key, [&] { return text(t, "NOPED") == vp_np_ && int(t.get("NUM_EMP").num()) == company_; });
   if (found) {
     const bool finished = newStatus_->currentIndex() == 1;
     std::vector<std::pair<std::string, xbase::Value>> values{
@@ -399,7 +403,10 @@ void RequestManagement::saveRequest() {
     t.unlockAll();
   }
   t.setOrder(keep);
-  if (!found) return;
+  if (!found) {
+    forms::prompter().error(kNotSaved);
+    return;
+  }
   // The filter as it stands now, with the status of the last search.
   if (runRequestQuery()) upper_->setFocus(Qt::OtherFocusReason);
   forms::prompter().inform(kSaved, QStringLiteral("CONFIRMACION"));

@@ -36,6 +36,8 @@ inline const QString kNothingFound = QStringLiteral("NO HAY ORDENES DE PEDIDO PA
 inline const QString kNoSupplier = QStringLiteral("DEBE INDICAR EL NOMBRE DEL PROVEEDOR");
 inline const QString kSaveChanges = QStringLiteral("DESEA GRABAR LOS CAMBIOS");
 inline const QString kSaved = QStringLiteral("LOS CAMBIOS HAN SIDO GUARDADOS");
+// A save whose row is no longer stored (deleted by another program meanwhile).
+inline const QString kNotSaved = QStringLiteral("NO SE ENCONTRO EL REGISTRO...LOS CAMBIOS NO FUERON GUARDADOS");
 
 class RequestManagement : public forms::Window {
  public:

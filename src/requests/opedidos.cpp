@@ -1,5 +1,8 @@
 #include "requests/opedidos.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "model/numbering.h"
 #include "model/numbers.h"
 #include "xbase/error.h"
@@ -12,6 +15,27 @@ std::string rtrim(std::string s) {
 }
 
 std::string text(const xbase::Table& t, const char* field) { return rtrim(t.get(field).str()); }
+
+bool seekRow(xbase::Table& t, const std::string& key, const std::function<bool()>& wanted) {
+  size_t length = key.size();
+  const std::string order = t.order();
+  for (const xbase::TagInfo& tag : t.tags())
+    if (std::equal(tag.name.begin(), tag.name.end(), order.begin(), order.end(),
+                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                               std::tolower(static_cast<unsigned char>(b)); }))
+      length = size_t(tag.keyLength);
+  // The key as the tag holds it: its first characters (one byte each in the
+  // table's code page, so UTF-8 is cut at a character's start).
+  size_t cut = 0;
+  for (size_t chars = 0; cut < key.size() && chars < length; ++chars)
+    do ++cut; while (cut < key.size() && (static_cast<unsigned char>(key[cut]) & 0xC0) == 0x80);
+  const std::string held = rtrim(key.substr(0, cut));
+  for (bool at = t.seek(xbase::Value(key), xbase::SeekMode::Exact); at && !t.eof(); t.skip()) {
+    if (rtrim(t.currentKey().str()) != held) break;
+    if (wanted()) return true;
+  }
+  return false;
+}
 
 std::string saveRequest(xbase::Table& numeros, xbase::Table& opedidos, xbase::Table& dopedidos,
                         xbase::Table& work, const RequestHeader& h, xbase::Date today,

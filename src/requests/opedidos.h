@@ -3,6 +3,7 @@
 // numbered from the counter `noped` of the counters record. The request and
 // its lines are written while the number is held, so two stations never
 // store the same number. No Qt here.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,12 @@ std::vector<PrintLine> invoiceLines(xbase::Table& dopedidos, const std::string& 
 // Blanks off the right end, as stored text is read.
 std::string rtrim(std::string s);
 std::string text(const xbase::Table& t, const char* field);
+
+// Seeks a key of the active tag and stops on the first row for which wanted()
+// holds. A tag over trimmed or variable-length parts takes its key length from
+// the row it was built on and cuts longer keys, so several rows may share the
+// cut key: every one of them is tried. False when none is wanted.
+bool seekRow(xbase::Table& t, const std::string& key, const std::function<bool()>& wanted);
 
 }  // namespace requests
 

@@ -289,6 +289,73 @@ TEST(Formdetped, TheLinesOfTheSelectedRequestAreFollowedUpOneByOne) {
   }
 }
 
+// doped2 takes the length of its keys from a blank row (20 characters), so it
+// keeps only two digits of line and company: line 11 of company 1 shares its
+// key with line 1, and line 10 of company 2 with line 10 of company 1.
+TEST(Formdetped, EveryLineIsSavedWhereTheTagCutsItsKey) {
+  Window f(false);
+  std::vector<reqtest::NewRow> lines;
+  for (int l = 1; l <= 25; ++l) lines.push_back(requestLine("00000007", 1, l, "3-1"));
+  for (int l = 1; l <= 10; ++l) lines.push_back(requestLine("00000007", 2, l, "3-1"));
+  f.st.append(f.st.central, "OPEDIDOS",
+              {request("00000007", 1, 1, may(3), "P", "00001005", "CLIENTE LS"),
+               request("00000007", 2, 1, may(3), "P", "00001005", "CLIENTE CH")});
+  f.st.append(f.st.central, "DOPEDIDOS", lines);
+  f.open();
+  auto saveLine = [&](int row, const QString& supplier) {
+    reqtest::activate(*f.w);
+    f.lower->setFocus(Qt::MouseFocusReason);
+    settle();
+    f.lower->setCurrentRow(row);
+    settle();
+    f.requested->setCurrentIndex(1);
+    reqtest::typeOver(f.supplier, supplier);
+    forms::activate(f.saveLine);
+    settle();
+  };
+  auto suppliers = [&](int company) {
+    std::vector<std::string> out;
+    for (auto& r : f.storedLines("00000007", company)) out.push_back(r["NOMPROV"].str());
+    return out;
+  };
+
+  f.search(0, 0, 0);
+  ASSERT_EQ(f.lower->model()->rowCount(), 25);
+  std::vector<std::string> expected;
+  for (int l = 1; l <= 25; ++l) {
+    SCOPED_TRACE(l);
+    f.prompter.expectQuestion(requests::kSaveChanges, forms::Answer::Yes);
+    f.prompter.expectNotice(requests::kSaved, "CONFIRMACION");
+    saveLine(l - 1, QStringLiteral("PROVEEDOR %1").arg(l));
+    EXPECT_TRUE(f.prompter.done());
+    expected.push_back("PROVEEDOR " + std::to_string(l));
+  }
+  EXPECT_EQ(suppliers(1), expected);
+  for (auto& r : f.storedLines("00000007", 1)) EXPECT_EQ(r["SOLICITADO"], Value("S"));
+
+  f.search(1, 0, 0);
+  ASSERT_EQ(f.lower->model()->rowCount(), 10);
+  f.prompter.expectQuestion(requests::kSaveChanges, forms::Answer::Yes);
+  f.prompter.expectNotice(requests::kSaved, "CONFIRMACION");
+  saveLine(9, QStringLiteral("OTRO"));
+  EXPECT_TRUE(f.prompter.done());
+  EXPECT_EQ(suppliers(2), (std::vector<std::string>{"", "", "", "", "", "", "", "", "", "OTRO"}));
+  EXPECT_EQ(suppliers(1), expected) << "line 10 of the other company";
+
+  // A line that another program deleted after the query: the save says so.
+  {
+    auto t = xbase::Table::open(xbase::Workspace::findFile(f.st.central, "DOPEDIDOS"));
+    for (t->goTop(); !t->eof(); t->skip())
+      if (int(t->get("NUM_EMP").num()) == 2 && int(t->get("LINEA").num()) == 5) t->markDeleted();
+  }
+  f.prompter.expectQuestion(requests::kSaveChanges, forms::Answer::Yes);
+  f.prompter.expectError(requests::kNotSaved);
+  saveLine(4, QStringLiteral("NADIE"));
+  EXPECT_TRUE(f.prompter.done());
+  EXPECT_EQ(suppliers(2), (std::vector<std::string>{"", "", "", "", "", "", "", "", "OTRO"}));
+  EXPECT_EQ(suppliers(1), expected);
+}
+
 TEST(Formdetped, FinishingARequestStampsTheDayAndTakesItOffTheInProcessList) {
   Window f;
   f.open();
