@@ -1,5 +1,5 @@
 // The structural index over a 1,000,000-row table: seek by an 11-character
-// tag, append with two tags, reindex, and ordered scans of a tag (the tag's
+// tag, append and replace with two tags, reindex, and ordered scans of a tag (the tag's
 // own cursor, and the table moving row by row in tag order).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -82,6 +82,23 @@ void BM_AppendWithTwoTags(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_AppendWithTwoTags);
+
+// A tagged field of a random row of a 10,000-row table: the row and one tag's key move.
+void BM_ReplaceWithTwoTags(benchmark::State& state) {
+  CreateOptions opt;
+  opt.tags = {{"CODE", "CODE", "", false, false, false}, {"AMOUNT", "AMOUNT", "", false, false, false}};
+  auto t = Table::create(benchDir() / "replace.dbf", columns(), opt);
+  for (uint32_t i = 0; i < 10000; ++i) t->append({{"CODE", code(i)}, {"AMOUNT", (i % 10000) * 0.25}});
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<uint32_t> pick(1, 10000);
+  uint32_t i = 0;
+  for (auto _ : state) {
+    t->go(pick(rng));
+    t->replace({{"AMOUNT", (i++ % 7919) * 0.5}});
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_ReplaceWithTwoTags);
 
 void BM_Reindex(benchmark::State& state) {
   auto t = Table::open(bigTable());

@@ -1,5 +1,5 @@
-// The table engine's storage: full scan reading two fields, append rate, and a
-// random row read, over a 1,000,000-row table.
+// The table engine's storage: full scan reading two fields, append and replace
+// rates, and a random row read, over a 1,000,000-row table.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -69,6 +69,21 @@ void BM_Append(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_Append);
+
+// One field of a random row of a 10,000-row table, under the row's lock.
+void BM_Replace(benchmark::State& state) {
+  auto t = Table::create(benchDir() / "replace.dbf", columns());
+  for (uint32_t i = 0; i < 10000; ++i) t->append({{"CODE", std::to_string(i)}, {"AMOUNT", i * 0.5}});
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<uint32_t> pick(1, 10000);
+  uint32_t i = 0;
+  for (auto _ : state) {
+    t->go(pick(rng));
+    t->replace({{"AMOUNT", (i++ % 10000) * 0.25}});
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_Replace);
 
 void BM_RandomRowRead(benchmark::State& state) {
   auto t = Table::open(bigTable());
