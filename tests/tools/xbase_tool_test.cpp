@@ -81,6 +81,36 @@ TEST(XbaseTool, BadArgumentsAndValuesFailWithNothingWritten) {
   }
 }
 
+TEST(XbaseTool, LoadRefusesValuesThatDoNotParseWhole) {
+  TempDir dir;
+  std::string t = (dir / "w.dbf").string();
+  int st = -1;
+  tool("create " + t + " DAY:D WHEN:T QTY:I", &st);
+  ASSERT_EQ(st, 0);
+  tool("load " + t, &st, "DAY,WHEN,QTY\n2019-08-21,2019-08-21 23:59:59,7\n2019-08-22,2019-08-22,-3\n");
+  ASSERT_EQ(st, 0);
+  auto before = readBytes(t);
+  struct Case {
+    std::string column, value;
+  };
+  const Case cases[] = {
+      {"WHEN", "2019-08-21 junk"},     {"WHEN", "2019-08-21 13:05:09 "}, {"WHEN", "2019-08-21 1:05:09"},
+      {"WHEN", "2019-08-21 13:05"},    {"WHEN", "2019-08-21T13:05:09"},  {"WHEN", "2019-8-21 13:05:09"},
+      {"WHEN", "2019-08-21 24:00:00"}, {"DAY", "2019-08-21 junk"},       {"DAY", "2019-08-21 13:05:09"},
+      {"DAY", "+019-08-21"},           {"DAY", "2019-02-29"},            {"DAY", "2019-08-2x"},
+      {"QTY", "1.5"},                  {"QTY", "7 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column + " = \"" + c.value + "\"");
+    // A good row first: the bad one after it keeps it out too.
+    std::string out = tool("load " + t, &st, c.column + "\n" + (c.column == "QTY" ? "5" : "2020-01-01") + "\n" + c.value + "\n");
+    EXPECT_NE(st, 0);
+    EXPECT_NE(out.find("line 3, field " + c.column), std::string::npos) << out;
+    EXPECT_TRUE(readBytes(t) == before) << "the table changed";
+  }
+  EXPECT_EQ(tool("dump " + t, &st), "DAY,WHEN,QTY\n2019-08-21,2019-08-21 23:59:59,7\n2019-08-22,2019-08-22 00:00:00,-3\n");
+}
+
 TEST(XbaseTool, TheSampleTableReads) {
   int st = -1;
   std::string out = tool("dump " VORENTIA_SOURCE_DIR "/tests/fixtures/sample.dbf", &st);

@@ -213,16 +213,29 @@ bool parseCell(const Field& f, const std::string& s, Value& out, std::string& wh
     case 'N': case 'F': case 'I': case 'Y': case 'B': {
       double d;
       if (!num(d)) return why = "\"" + s + "\" is not a number", false;
+      if (f.type == 'I' && d != std::trunc(d)) return why = "\"" + s + "\" is not a whole number", false;
       out = Value(d);
       return true;
     }
     case 'D': case 'T': {
-      int y, m, d, hh = 0, mi = 0, ss = 0;
-      char tail;
-      int n = std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &m, &d, &hh, &mi, &ss, &tail);
-      bool ok = (f.type == 'D' && n == 3 && s.size() == 10) || (f.type == 'T' && (n == 3 || n == 6));
-      Date date = Date::fromYmd(y, m, d);
-      if (!ok || date.empty() || hh > 23 || mi > 59 || ss > 59 || hh < 0 || mi < 0 || ss < 0)
+      // The whole text, and nothing but the digits where the layout has them:
+      // "2019-08-21 junk" is no date-time of midnight.
+      auto digits = [&](size_t at, size_t n, int& v) {
+        v = 0;
+        for (size_t i = at; i < at + n; ++i) {
+          if (i >= s.size() || s[i] < '0' || s[i] > '9') return false;
+          v = v * 10 + (s[i] - '0');
+        }
+        return true;
+      };
+      int y = 0, m = 0, d = 0, hh = 0, mi = 0, ss = 0;
+      bool ok = (s.size() == 10 || (f.type == 'T' && s.size() == 19)) && digits(0, 4, y) && s[4] == '-' &&
+                digits(5, 2, m) && s[7] == '-' && digits(8, 2, d);
+      if (ok && s.size() == 19)
+        ok = s[10] == ' ' && digits(11, 2, hh) && s[13] == ':' && digits(14, 2, mi) && s[16] == ':' &&
+             digits(17, 2, ss) && hh <= 23 && mi <= 59 && ss <= 59;
+      Date date = ok ? Date::fromYmd(y, m, d) : Date{};
+      if (date.empty())
         return why = "\"" + s + "\" is not a date" + (f.type == 'T' ? "-time (YYYY-MM-DD hh:mm:ss)" : " (YYYY-MM-DD)"),
                false;
       if (f.type == 'D')
