@@ -913,9 +913,14 @@ void ev(const Node& n, const EvalContext& ctx, Value& out) {
     case Op::Trim: {
       ev(n.kids[0], ctx, out);
       if (out.type() != Type::Character) break;
+      // In place, through the same helpers the registered functions use.
       std::string& s = mutableStr(out);
-      if (n.trimRight) s.erase(std::min(s.size(), s.find_last_not_of(' ') + 1));
-      if (n.trimLeft) s.erase(0, std::min(s.size(), s.find_first_not_of(' ')));
+      std::string_view v = s;
+      if (n.trimRight) v = detail::trimRight(v);
+      if (n.trimLeft) v = detail::trimLeft(v);
+      const size_t from = size_t(v.data() - s.data());
+      s.erase(from + v.size());
+      s.erase(0, from);
       return;
     }
     case Op::Iif: {

@@ -203,6 +203,16 @@ std::string strOf(double n, int width, int decimals) {
 }
 
 // As Date::dtos, without the formatting machinery: index keys call it for every row.
+std::string_view trimLeft(std::string_view s) {
+  size_t b = s.find_first_not_of(' ');
+  return b == std::string_view::npos ? s.substr(s.size()) : s.substr(b);
+}
+
+std::string_view trimRight(std::string_view s) {
+  size_t e = s.find_last_not_of(' ');
+  return e == std::string_view::npos ? s.substr(0, 0) : s.substr(0, e + 1);
+}
+
 std::string dtos(Date d) {
   if (d.empty()) return std::string(8, ' ');
   int y, m, dd;
@@ -264,16 +274,6 @@ Date argDate(Args a, size_t i, const char* fn) {
   if (a[i].type() == Type::Date) return a[i].date();
   if (a[i].type() == Type::DateTime) return Date{a[i].dateTime().jd};
   badArg(fn, i, "a date", a[i]);
-}
-
-std::string_view trimLeft(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  return b == std::string_view::npos ? std::string_view() : s.substr(b);
-}
-
-std::string_view trimRight(std::string_view s) {
-  size_t e = s.find_last_not_of(' ');
-  return e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1);
 }
 
 // The leftmost n characters.

@@ -22,6 +22,9 @@ double roundHalfAway(double v, int decimals);
 // STR(n, width, decimals): right-aligned, fewer decimals when they do not fit,
 // asterisks when the integer part does not.
 std::string strOf(double n, int width, int decimals);
+// Without the blanks on the left or the right (a view into the same text).
+std::string_view trimLeft(std::string_view s);
+std::string_view trimRight(std::string_view s);
 // DTOS() of a date: "YYYYMMDD", blanks when empty.
 std::string dtos(Date d);
 // A value as text without padding (PADL of a number, TRANSFORM without a mask).

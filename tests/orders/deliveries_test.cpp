@@ -778,6 +778,8 @@ TEST(Deliveries, ASaveWaitsWithTheLockingNoticeWhileAnotherStationHoldsAnOrderLi
     // The line is still as it was while the save waits.
     auto lines = f.stored("DPEDIDOS", "ENLACE", "00001003  2");
     EXPECT_EQ(lines.at(0).at("ENTREGADO").num(), 0);
+    // And the order stays this station's until its lines are written.
+    EXPECT_FALSE(f.orderFree(kWaiting));
     other.t->unlockAll();
     poll.stop();
   });

@@ -167,6 +167,14 @@ TEST_F(EngineTest, DeletedRowsNeverAppear) {
   EXPECT_EQ(column(joined, "factura"), (Strings{"00000001", "00000003", "O0000004"}));
   auto n = engine.query("SELECT count(*) AS n FROM pedidos");
   EXPECT_EQ(n.value(0, 0).num(), 4);
+  // A row named by its record number: the deleted one is not there, its neighbours are.
+  for (const char* sql : {"SELECT factura FROM pedidos WHERE rowid = ?1", "SELECT factura FROM pedidos WHERE _recno = ?1"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(column(engine.query(sql, {Value(2)}), "factura"), Strings{});
+    EXPECT_EQ(column(engine.query(sql, {Value(3)}), "factura"), Strings{"00000003"});
+  }
+  auto some = engine.query("SELECT factura FROM pedidos WHERE rowid IN (1, 2, 3) ORDER BY 1");
+  EXPECT_EQ(column(some, "factura"), (Strings{"00000001", "00000003"}));
 }
 
 TEST_F(EngineTest, DatesOrderAndCompareAsDates) {

@@ -1,4 +1,5 @@
 #include "textprint/textprint.h"
+#include "textprint/text.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,31 @@ TEST(PrintGrid, CountsCharactersNotBytesAndRefusesRowsAbove) {
   EXPECT_THROW(g.at(-1, 0, "y"), xbase::Error);
   g.at(2, 0, "");
   EXPECT_THROW(g.at(1, 0, "y"), xbase::Error);
+}
+
+// Widths count characters: "Ñ" takes two bytes and one position on the printer.
+TEST(TextPrint, TextPiecesCountCharactersNotBytes) {
+  struct Case {
+    const char* text;
+    size_t width;
+    const char* fitted;
+    const char* cut;
+  };
+  const Case cases[] = {
+      {"ÑANDÚ", 8, "ÑANDÚ   ", "ÑANDÚ"},
+      {"ÑANDÚ", 5, "ÑANDÚ", "ÑANDÚ"},
+      {"ÑANDÚ", 3, "ÑAN", "ÑAN"},
+      {"AÑO", 4, "AÑO ", "AÑO"},
+      {"ÑÑÑ", 2, "ÑÑ", "ÑÑ"},
+      {"", 2, "  ", ""},
+      {"ABC", 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.width));
+    EXPECT_EQ(textprint::fit(c.text, c.width), c.fitted);
+    EXPECT_EQ(textprint::chars(textprint::fit(c.text, c.width)), c.width);
+    EXPECT_EQ(textprint::left(c.text, c.width), c.cut);
+  }
 }
 
 TEST(TextPrint, UniqueFileNamesNeverRepeat) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -236,6 +237,23 @@ TEST(CdxTable, RandomWritesKeepEveryTagCurrent) {
       ASSERT_EQ(found, best != nullptr) << prefix;
       if (found) {
         EXPECT_EQ(t->recno(), bestN) << prefix;
+      }
+    }
+    // The same on the descending tag: the first row in its order is the largest key with the prefix.
+    t->setOrder("DNAME");
+    for (int s = 0; s < 20; ++s) {
+      std::string prefix = std::string(1, char('A' + rng() % 5)) + std::to_string(rng() % 40);
+      std::optional<std::pair<std::string, uint32_t>> best;
+      for (auto& [n, r] : model) {
+        std::string up = r.name;
+        for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!r.deleted && up.compare(0, prefix.size(), prefix) == 0 && (!best || std::make_pair(up, n) > *best))
+          best = std::make_pair(up, n);
+      }
+      bool found = t->seek(Value(prefix));
+      ASSERT_EQ(found, best.has_value()) << "descending " << prefix;
+      if (found) {
+        EXPECT_EQ(t->recno(), best->second) << "descending " << prefix;
       }
     }
     // Skipping on after a write to the current row follows its new key.

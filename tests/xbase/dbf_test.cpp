@@ -215,6 +215,34 @@ TEST(DbfTable, MemosAreReplacedInPlaceOrMovedWhenTheyGrow) {
   EXPECT_EQ(dbf.format().memoBlock(1, static_cast<DbfTable&>(*reopened).rowBytes()), 0u);
 }
 
+// A memo block holds an 8-byte header before the text, so texts of 57 to 64
+// characters need a second 64-byte block; each neighbour must stay whole.
+TEST(DbfTable, MemosAtBlockEdgesKeepEveryCharacter) {
+  TempDir dir;
+  auto t = Table::create(dir / "edge.dbf", {{"ID", 'N', 3}, {"TXT", 'M', 4}});
+  const std::vector<size_t> lengths = {1, 55, 56, 57, 63, 64, 65, 119, 120, 121, 184};
+  auto text = [](size_t len, char c) {
+    std::string s(len, c);
+    s.back() = '#';  // the last character is the one a short count loses
+    return s;
+  };
+  for (size_t i = 0; i < lengths.size(); ++i)
+    t->append({{"ID", double(i)}, {"TXT", text(lengths[i], char('a' + i))}});
+  // Grown and shrunk across the same edges, row 1 rewritten between its neighbours.
+  for (size_t len : lengths) {
+    t->go(1);
+    t->set("TXT", text(len, 'Z'));
+    auto again = Table::open(dir / "edge.dbf");
+    again->go(1);
+    ASSERT_EQ(again->get("TXT").str(), text(len, 'Z')) << len;
+  }
+  auto reopened = Table::open(dir / "edge.dbf");
+  for (size_t i = 1; i < lengths.size(); ++i) {
+    reopened->go(uint32_t(i + 1));
+    EXPECT_EQ(reopened->get("TXT").str(), text(lengths[i], char('a' + i))) << lengths[i];
+  }
+}
+
 TEST(DbfTable, NavigationHidesDeletedRowsEverywhere) {
   TempDir dir;
   auto t = Table::create(dir / "nav.dbf", {{"N", 'N', 4}});

@@ -411,6 +411,41 @@ TEST(ExprFunctions, CallersRegistryComesAfterTheBuiltins) {
   EXPECT_EQ(e.code(), xbase::kUnknownFunction);
 }
 
+// The parser evaluates these without a call; a caller that finds them in the
+// registry gets the same answers.
+TEST(ExprFunctions, RegisteredFunctionsAnswerAsTheParsedCalls) {
+  struct Call {
+    const char* fn;
+    std::vector<Value> args;
+    Value want;
+  };
+  const Call calls[] = {
+      {"ALLTRIM", {Value("  Ñandú  ")}, Value("Ñandú")},
+      {"ALLTRIM", {Value("    ")}, Value("")},
+      {"ALLTRIM", {Value("")}, Value("")},
+      {"TRIM", {Value("  Ñandú  ")}, Value("  Ñandú")},
+      {"RTRIM", {Value("ab ")}, Value("ab")},
+      {"LTRIM", {Value("  ab ")}, Value("ab ")},
+      {"LTRIM", {Value("   ")}, Value("")},
+      {"DTOS", {Value(ymd(2010, 5, 7))}, Value("20100507")},
+      {"DTOS", {Value(Date{})}, Value("        ")},
+      {"STR", {Value(-7.25), Value(8), Value(1)}, Value("    -7.3")},
+      {"STR", {Value(42)}, Value("        42")},
+  };
+  Row row = sampleRow();
+  for (const Call& c : calls) {
+    std::string text = std::string(c.fn) + "(a0";
+    for (size_t i = 1; i < c.args.size(); ++i) text += ", a" + std::to_string(i);
+    text += ")";
+    SCOPED_TRACE(text + " of " + c.args[0].toString());
+    for (size_t i = 0; i < c.args.size(); ++i) row.set("a" + std::to_string(i), c.args[i]);
+    EXPECT_EQ(run(text, row), c.want);
+    const xbase::Function* f = xbase::FunctionRegistry::builtins().find(c.fn);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ((*f)(std::span<const Value>(c.args), row), c.want);
+  }
+}
+
 TEST(ExprErrors, SyntaxErrorsNameTheExpressionAndPosition) {
   struct Bad { const char* expr; int pos; };
   const Bad cases[] = {
