@@ -1,7 +1,6 @@
 #include "inventory/printing.h"
 
-#include <QCoreApplication>
-
+#include "common/layouts.h"
 #include "forms/prompter.h"
 #include "query/cursor.h"
 #include "report/output.h"
@@ -11,7 +10,6 @@
 #include "xbase/table.h"
 
 namespace inventory {
-namespace fs = std::filesystem;
 namespace {
 
 ReportOutput& output() {
@@ -22,15 +20,6 @@ ReportOutput& output() {
 }  // namespace
 
 void setReportOutput(ReportOutput out) { output() = std::move(out); }
-
-fs::path layoutsFolder(const shell::Session& s) {
-  std::error_code ec;
-  if (!s.start.empty() && fs::is_directory(s.start / "layouts", ec)) return s.start / "layouts";
-  const fs::path exe = QCoreApplication::applicationDirPath().toStdString();
-  for (const fs::path& p : {exe / "layouts", exe.parent_path() / "layouts"})
-    if (fs::is_directory(p, ec)) return p;
-  return s.start / "layouts";  // the error names where it looked
-}
 
 std::unique_ptr<report::MemorySource> tableRows(xbase::Table& t, const char* tag) {
   std::vector<std::string> columns;
@@ -63,6 +52,8 @@ std::unique_ptr<report::MemorySource> cursorRows(const query::Cursor& c) {
 
 void printReport(shell::Session& s, const char* layout, report::DataSource& rows, const report::Variables& header,
                  QWidget* parent) {
+  const auto file = common::layoutOrMessage(s, layout);
+  if (!file) return;
   const bool preview = forms::prompter().ask(QStringLiteral("DESEA UNA VISTA PRELIMINAR"));
   xbase::FunctionRegistry functions;
   shell::registerProcedures(functions);
@@ -71,7 +62,7 @@ void printReport(shell::Session& s, const char* layout, report::DataSource& rows
   for (const std::string& name : shell::Session::globalNames())
     if (auto v = s.get(name)) in.globals[name] = *v;
   in.functions = &functions;
-  const report::Document doc = report::run(layoutsFolder(s), layout, rows, in);
+  const report::Document doc = report::run(report::Layout::load(*file), rows, in);
   if (output()) {
     output()(doc, preview, parent);
   } else if (preview) {

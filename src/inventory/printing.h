@@ -30,10 +30,6 @@ using ReportOutput = std::function<void(const report::Document& doc, bool previe
 // window and the print dialog.
 void setReportOutput(ReportOutput out);
 
-// The layouts folder: "layouts" in the program's start folder, else beside
-// the executable or one folder up from it.
-std::filesystem::path layoutsFolder(const shell::Session& s);
-
 // The rows of a table in the order of a tag ("" keeps the active order),
 // with every field; the table's order and row are left as they were.
 std::unique_ptr<report::MemorySource> tableRows(xbase::Table& t, const char* tag);

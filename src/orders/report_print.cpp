@@ -1,7 +1,6 @@
 #include "orders/report_print.h"
 
-#include <QCoreApplication>
-
+#include "common/layouts.h"
 #include "forms/prompter.h"
 #include "shell/procedures.h"
 #include "shell/session.h"
@@ -19,22 +18,6 @@ ScreenOutput& screen() {
 
 ReportOutput* current = nullptr;
 
-fs::path& chosenFolder() {
-  static fs::path folder;
-  return folder;
-}
-
-bool holdsLayouts(const fs::path& dir) {
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return false;
-  for (const auto& e : fs::directory_iterator(dir, ec)) {
-    std::string ext = e.path().extension().string();
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".lay") return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 Output askPreview() { return forms::prompter().ask(kAskPreview) ? Output::Preview : Output::Printer; }
@@ -51,24 +34,7 @@ ReportOutput& reportOutput() { return current ? *current : screen(); }
 ReportOutputScope::ReportOutputScope(ReportOutput& o) : previous_(current) { current = &o; }
 ReportOutputScope::~ReportOutputScope() { current = previous_; }
 
-fs::path layoutsFolder(const shell::Session& s) {
-  if (!chosenFolder().empty()) return chosenFolder();
-  if (!s.start.empty() && holdsLayouts(s.start / "layouts")) return s.start / "layouts";
-  // A build runs the program from its build tree, an installation from beside its layouts.
-  if (QCoreApplication::instance()) {
-    fs::path dir = QCoreApplication::applicationDirPath().toStdString();
-    for (int up = 0; up < 6 && !dir.empty(); ++up) {
-      if (holdsLayouts(dir / "layouts")) return dir / "layouts";
-      if (dir == dir.parent_path()) break;
-      dir = dir.parent_path();
-    }
-  }
-  return s.start / "layouts";  // the engine's error names it
-}
-
-void setLayoutsFolder(const fs::path& folder) { chosenFolder() = folder; }
-
-report::Document layOut(const shell::Session& s, std::string_view layout, report::DataSource& source,
+report::Document layOut(const shell::Session& s, const std::filesystem::path& file, report::DataSource& source,
                         const report::Variables& header) {
   static const xbase::FunctionRegistry procedures = [] {
     xbase::FunctionRegistry r;
@@ -80,10 +46,10 @@ report::Document layOut(const shell::Session& s, std::string_view layout, report
   for (const std::string& name : shell::Session::globalNames())
     if (auto v = s.get(name)) in.globals[name] = *v;
   in.functions = &procedures;
-  return report::run(layoutsFolder(s), layout, source, in);
+  return report::run(report::Layout::load(file), source, in);
 }
 
-report::Document layOut(const shell::Session& s, std::string_view layout, xbase::Table& rows,
+report::Document layOut(const shell::Session& s, const std::filesystem::path& file, xbase::Table& rows,
                         const report::Variables& header) {
   std::vector<std::string> columns;
   for (const xbase::Field& f : rows.fields()) columns.push_back(f.name);
@@ -94,18 +60,22 @@ report::Document layOut(const shell::Session& s, std::string_view layout, xbase:
     source.add(std::move(row));
   }
   rows.goTop();
-  return layOut(s, layout, source, header);
+  return layOut(s, file, source, header);
 }
 
 void printLayout(const shell::Session& s, std::string_view layout, report::DataSource& source,
                  const report::Variables& header, Output out, report::Eject eject, QWidget* parent) {
-  const report::Document doc = layOut(s, layout, source, header);
+  const auto file = common::layoutOrMessage(s, layout);
+  if (!file) return;
+  const report::Document doc = layOut(s, *file, source, header);
   reportOutput().deliver(doc, out, eject, parent);
 }
 
 void previewOrPrint(const shell::Session& s, std::string_view layout, xbase::Table& rows,
                     const report::Variables& header, QWidget* parent, report::Eject eject) {
-  const report::Document doc = layOut(s, layout, rows, header);
+  const auto file = common::layoutOrMessage(s, layout);
+  if (!file) return;
+  const report::Document doc = layOut(s, *file, rows, header);
   reportOutput().deliver(doc, askPreview(), eject, parent);
 }
 

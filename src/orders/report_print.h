@@ -54,20 +54,15 @@ class ReportOutputScope {
   ReportOutput* previous_;
 };
 
-// The program's layouts folder: the one set last, else "layouts" beside the
-// start folder, else the first "layouts" found from the program's own folder
-// upwards.
-std::filesystem::path layoutsFolder(const shell::Session& s);
-void setLayoutsFolder(const std::filesystem::path& folder);
-
-// The source's rows laid out by the named layout.
-report::Document layOut(const shell::Session& s, std::string_view layout, report::DataSource& source,
+// The source's rows laid out by the layout file.
+report::Document layOut(const shell::Session& s, const std::filesystem::path& file, report::DataSource& source,
                         const report::Variables& header);
-// The rows of the table (as navigation shows them) laid out by the named layout.
-report::Document layOut(const shell::Session& s, std::string_view layout, xbase::Table& rows,
+// The rows of the table (as navigation shows them) laid out by the layout file.
+report::Document layOut(const shell::Session& s, const std::filesystem::path& file, xbase::Table& rows,
                         const report::Variables& header);
 
-// Lays the source out and sends it to the given output.
+// Lays the source out and sends it to the given output. A layout found in no
+// layouts folder (common/layouts.h) is said in a box and nothing is printed.
 void printLayout(const shell::Session& s, std::string_view layout, report::DataSource& source,
                  const report::Variables& header, Output out, report::Eject eject, QWidget* parent);
 

@@ -11,10 +11,8 @@
 namespace reports {
 
 using orders::askPreview;
-using orders::layoutsFolder;
 using orders::Output;
 using orders::printLayout;
-using orders::setLayoutsFolder;
 using PrintSink = orders::ReportOutput;
 using PrintSinkScope = orders::ReportOutputScope;
 

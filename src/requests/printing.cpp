@@ -1,7 +1,6 @@
 #include "requests/printing.h"
 
-#include <QCoreApplication>
-
+#include "common/layouts.h"
 #include "forms/prompter.h"
 #include "requests/opedidos.h"
 #include "report/output.h"
@@ -9,7 +8,6 @@
 #include "shell/session.h"
 
 namespace requests {
-namespace fs = std::filesystem;
 namespace {
 
 ReportSink& sink() {
@@ -25,18 +23,10 @@ ReportSink setReportSink(ReportSink s) {
   return previous;
 }
 
-fs::path layoutsFolder(const shell::Session& s) {
-  std::error_code ec;
-  if (!s.start.empty() && fs::is_directory(s.start / "layouts", ec)) return s.start / "layouts";
-  // The program lies in its build folder (build/run/app) or beside its layouts.
-  fs::path dir = QCoreApplication::applicationDirPath().toStdString();
-  for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path())
-    if (fs::is_directory(dir / "layouts", ec)) return dir / "layouts";
-  return s.start / "layouts";
-}
-
 void printReport(shell::Session& s, const std::string& layout, report::DataSource& source,
                  const report::Variables& header, const QString& question, QWidget* parent) {
+  const auto file = common::layoutOrMessage(s, layout);
+  if (!file) return;
   xbase::FunctionRegistry procedures;
   shell::registerProcedures(procedures);
   report::RunInput in;
@@ -44,7 +34,7 @@ void printReport(shell::Session& s, const std::string& layout, report::DataSourc
   for (const std::string& name : shell::Session::globalNames())
     if (auto v = s.get(name)) in.globals[name] = *v;
   in.functions = &procedures;
-  const report::Document doc = report::run(layoutsFolder(s), layout, source, in);
+  const report::Document doc = report::run(report::Layout::load(*file), source, in);
   const Output where = forms::prompter().ask(question) ? Output::Preview : Output::Printer;
   if (sink()) {
     sink()(doc, where, parent);

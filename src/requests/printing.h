@@ -30,10 +30,6 @@ using ReportSink = std::function<void(const report::Document&, Output, QWidget* 
 // Replaces the sink (an empty one restores preview and printer); returns the previous.
 ReportSink setReportSink(ReportSink sink);
 
-// The layouts folder: `layouts` under the start folder when there is one,
-// otherwise the one shipped beside the program (or above its build folder).
-std::filesystem::path layoutsFolder(const shell::Session& s);
-
 // Runs the named layout over source with the header variables and the
 // session's globals and procedures, then asks `question` (Yes: preview, No:
 // printer without a page eject before).

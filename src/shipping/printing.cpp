@@ -1,7 +1,6 @@
 #include "shipping/printing.h"
 
-#include <QCoreApplication>
-
+#include "common/layouts.h"
 #include "forms/prompter.h"
 #include "report/output.h"
 #include "shell/procedures.h"
@@ -24,16 +23,6 @@ ReportOutput*& current() {
   return out;
 }
 
-std::filesystem::path& chosenFolder() {
-  static std::filesystem::path folder;
-  return folder;
-}
-
-bool isFolder(const std::filesystem::path& p) {
-  std::error_code ec;
-  return std::filesystem::is_directory(p, ec);
-}
-
 }  // namespace
 
 CursorSource::CursorSource(const query::Cursor& rows, std::string alias)
@@ -44,25 +33,11 @@ ReportOutput& reportOutput() { return *current(); }
 ReportOutputScope::ReportOutputScope(ReportOutput& o) : previous_(current()) { current() = &o; }
 ReportOutputScope::~ReportOutputScope() { current() = previous_; }
 
-void setLayoutsFolder(std::filesystem::path folder) { chosenFolder() = std::move(folder); }
-
-std::filesystem::path layoutsFolder(const shell::Session& s) {
-  if (!chosenFolder().empty()) return chosenFolder();
-  if (!s.start.empty() && isFolder(s.start / "layouts")) return s.start / "layouts";
-  if (QCoreApplication::instance()) {
-    std::filesystem::path dir = QCoreApplication::applicationDirPath().toStdString();
-    for (; !dir.empty(); dir = dir.parent_path()) {
-      if (isFolder(dir / "layouts")) return dir / "layouts";
-      if (dir == dir.parent_path()) break;
-    }
-  }
-  // Not found: the layout's own error names this folder.
-  return s.start / "layouts";
-}
-
 void printReport(shell::Session& s, QWidget* parent, std::string_view layout, const query::Cursor& rows,
                  std::string_view alias, const report::Variables& header) {
   for (const auto& [name, value] : header) s.set(name, value);
+  const auto file = common::layoutOrMessage(s, layout);
+  if (!file) return;
   const bool preview = forms::prompter().ask(QStringLiteral("DESEA UNA VISTA PRELIMINAR"));
 
   report::RunInput in;
@@ -73,7 +48,7 @@ void printReport(shell::Session& s, QWidget* parent, std::string_view layout, co
   shell::registerProcedures(procedures);
   in.functions = &procedures;
   CursorSource source(rows, std::string(alias));
-  const report::Document doc = report::run(layoutsFolder(s), layout, source, in);
+  const report::Document doc = report::run(report::Layout::load(*file), source, in);
   if (preview) {
     reportOutput().preview(doc, parent);
   } else {

@@ -60,12 +60,6 @@ class ReportOutputScope {
   ReportOutput* previous_;
 };
 
-// The folder of the layout files: the one set here, else "layouts" in the
-// start folder, else "layouts" beside the program or in a folder above it.
-std::filesystem::path layoutsFolder(const shell::Session& s);
-// An empty path goes back to the search.
-void setLayoutsFolder(std::filesystem::path folder);
-
 // The header variables become public variables of the session (they stay set
 // after printing); then "DESEA UNA VISTA PRELIMINAR": Yes previews the layout
 // over the rows (read under the alias), No prints it.

@@ -51,8 +51,6 @@ Station::Station(Kind kind) {
   }
   data = inst.data;
   temp = inst.temp;
-  // The layouts beside the program, as an installation has them.
-  fs::create_symlink(fs::path(VORENTIA_SOURCE_DIR) / "layouts", start / "layouts");
   session.start = start;
   shell::readStation(session);
   shell::enterDataFolder(session);

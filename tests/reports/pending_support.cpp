@@ -81,9 +81,7 @@ void Station::addDelivery(const std::string& numfac, double nument) {
 
 xbase::Date march(int day) { return xbase::Date::fromYmd(2010, 3, day); }
 
-RecordingOutput::RecordingOutput() : scope_(*this) {
-  reports::setLayoutsFolder(fs::path(VORENTIA_SOURCE_DIR) / "layouts");
-}
+RecordingOutput::RecordingOutput() : scope_(*this) {}
 
 void RecordingOutput::deliver(const report::Document& doc, reports::Output out, report::Eject eject, QWidget*) {
   Sent s{doc.name, out == reports::Output::Preview, eject == report::Eject::Before, {}, doc.pages.size()};

@@ -11,9 +11,7 @@ namespace rptest {
 namespace fs = std::filesystem;
 namespace {
 
-[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new qttest::Environment([] {
-  reports::setLayoutsFolder(fs::path(VORENTIA_SOURCE_DIR) / "layouts");
-}));
+[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new qttest::Environment);
 
 }  // namespace
 

@@ -44,8 +44,6 @@ Station::Station() {
   shell::enterDataFolder(session);
   shell::readParamet(session);
   session.usuario = "ADMIN";
-  // The shipped layouts, as an installation holds them.
-  fs::create_directory_symlink(fs::path(VORENTIA_SOURCE_DIR) / "layouts", start / "layouts");
 }
 
 Station::~Station() {

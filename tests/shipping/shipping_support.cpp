@@ -20,9 +20,7 @@ namespace fs = std::filesystem;
 namespace shiptest {
 namespace {
 
-[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new qttest::Environment([] {
-  shipping::setLayoutsFolder(fs::path(VORENTIA_SOURCE_DIR) / "layouts");
-}));
+[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new qttest::Environment);
 
 std::string text(const xbase::Value& v) {
   return v.type() == xbase::Type::Character ? std::string(model::trimBlanks(v.str())) : std::string();
