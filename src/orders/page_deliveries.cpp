@@ -647,8 +647,11 @@ void DeliveriesPage::restoreProduct() {
 void DeliveriesPage::save() {
   if (state_ != State::Entry) return;
   xbase::Table& t = *tmpdp_.table;
+  // The grid stands on the table's current row: the sum must leave it there.
+  const int row = grid_->currentRow();
   int64_t total = 0;
   for (t.goTop(); !t.eof(); t.skip()) total += cents(num(t, "ESTAENT"));
+  rows_->setCurrentRow(row);
   if (total == 0) {
     forms::prompter().error(QStringLiteral("NO SE HAN REGISTRADO ENTREGAS"), QStringLiteral("NO SE PUEDE GRABAR"));
     return;

@@ -83,7 +83,7 @@ PrintGrid composeInvoice(const InvoiceInputs& in, xbase::DateTime at) {
     g.at(top + 9, 62, twoDigits(d));
     g.at(top + 9, 67, twoDigits(mo));
     g.at(top + 9, 72, std::to_string(y));
-    g.at(top + 11, 1, left(in.dircli, 45) + std::string(4, ' ') + in.telcli);
+    g.at(top + 11, 1, textprint::fit(in.dircli, 45) + std::string(4, ' ') + in.telcli);
     g.at(top + 11, 59, in.usuario);
     g.at(top + 13, 1, stored(xbase::Value(in.numcli)));
     g.at(top + 13, 14, stored(in.numord));

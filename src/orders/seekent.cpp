@@ -148,6 +148,8 @@ DeliverySearch::DeliverySearch(shell::Session& session, QWidget* parent)
   select_->onClick([this] { choose(true); });
   back_->onClick([this] { choose(false); });
   setFocusProxy(number_);
+  // Opens in the number box: the buttons must not take the first keys.
+  number_->setFocus(Qt::OtherFocusReason);
 }
 
 DeliverySearch::~DeliverySearch() { grid_->setSource(nullptr); }

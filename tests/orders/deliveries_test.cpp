@@ -559,6 +559,42 @@ TEST(Deliveries, TheSavesChecksRunInOrderAndWriteNothing) {
   EXPECT_TRUE(f.save->isEnabled());
 }
 
+// A refused save leaves the grid on its line: a click on that line and Enter
+// open the quantity dialog, also after the refusal for an empty delivery.
+TEST(Deliveries, ARefusedSaveLeavesTheGridOnItsLine) {
+  for (bool nothingDelivered : {true, false}) {
+    SCOPED_TRACE(nothingDelivered ? "nothing delivered" : "no helper");
+    Page f;
+    f.loadFor(kWaiting);
+    f.quantity(1, typeQuantity(1));
+    if (nothingDelivered) {
+      f.prompter.expectQuestion(orders::kAskRestoreAll, forms::Answer::Yes);
+      f.restoreAll->click();
+      settle();
+      f.prompter.expectError(QStringLiteral("NO SE HAN REGISTRADO ENTREGAS"), QStringLiteral("NO SE PUEDE GRABAR"));
+    } else {
+      f.crew();
+      f.helper->clear();
+      f.prompter.expectError(QStringLiteral("DEBE INDICAR EL NOMBRE DEL AYUDANTE"));
+    }
+    f.save->click();
+    settle();
+    EXPECT_TRUE(f.prompter.done());
+    EXPECT_EQ(f.grid->currentRow(), 1);
+
+    f.runner.expect("entregar", typeQuantity(2));
+    orderstest::activate(*f.w);
+    const QRect cell = f.grid->visualRect(f.grid->model()->index(1, 0));
+    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, cell.center());
+    settle();
+    QTest::keyClick(f.grid, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(f.runner.done());
+    EXPECT_EQ(f.column("ESTAENT")[1], 2);
+    EXPECT_EQ(f.page->focusWidget(), f.grid);
+  }
+}
+
 // With a driver the receiver stored is the driver's name, whatever was typed;
 // lines left at 0 write nothing; the departure question opens the departure window.
 TEST(Deliveries, ADeliveryWithADriverStoresItsRowsFieldByField) {

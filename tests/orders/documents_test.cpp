@@ -551,6 +551,29 @@ TEST(Documents, BuscarPutsTheChosenDeliveryIntoTheBoxAndLoadsIt) {
   EXPECT_EQ(f.focus(), f.toggle[0]);
 }
 
+// The dialog opens ready for the number: typed digits and Enter search, and
+// Enter on the list chooses its current delivery.
+TEST(Documents, BuscarOpensWithTheCursorInTheNumberBox) {
+  Page f;
+  f.open();
+  f.runner.expect("seekent", [&](QDialog& d) {
+    orderstest::activate(d);
+    QWidget* number = child<QWidget>(d, "txtFactura");
+    EXPECT_EQ(QApplication::focusWidget(), number);
+    QTest::keyClicks(QApplication::focusWidget(), "1002");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), child<QWidget>(d, "Grid1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+  });
+  f.press(f.search);
+  EXPECT_TRUE(f.runner.done());
+  EXPECT_TRUE(f.prompter.done());
+  EXPECT_EQ(f.st.session.get("vg_nument")->num(), 2);
+  EXPECT_EQ(f.factura->text(), "00001002");
+}
+
 TEST(Documents, ASearchLeftWithoutAChoiceHandsBackZeroWhichIsRefused) {
   struct Case {
     const char* what;

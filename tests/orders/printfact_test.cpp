@@ -10,6 +10,7 @@
 
 #include "model/numbers.h"
 #include "orders_support.h"
+#include "textprint/text.h"
 #include "xbase/codepage.h"
 #include "xbase/error.h"
 #include "xbase/expr.h"
@@ -192,6 +193,18 @@ TEST(Printfact, HeaderLinesAndFooterStandWhereTheFormWantsThem) {
   // One form of 42 rows, ending on the next form's first row.
   EXPECT_EQ(p.rows.size(), 43u);
   EXPECT_NE(text.find("\r" + std::string(122, ' ') + "  1,349.92"), std::string::npos) << "the total struck twice";
+}
+
+TEST(Printfact, TheTelephoneStartsAtColumn50WhateverTheAddress) {
+  const char* addresses[] = {"VÍA ESPAÑA 12", "", "CALLE 50, EDIFICIO SOL, LOCAL 3, FRENTE AL PA",
+                             "CALLE 50, EDIFICIO SOL, LOCAL 3, FRENTE AL PARQUE CENTRAL"};
+  for (const char* address : addresses) {
+    InvoiceInputs in = invoice(1);
+    in.dircli = address;
+    const Paper p(orders::composeInvoice(in, kAt).text());
+    EXPECT_EQ(p.at(11, 1, 45), textprint::fit(address, 45)) << address;
+    EXPECT_EQ(p.at(11, 46, 13), "    6789-0011") << address;
+  }
 }
 
 TEST(Printfact, PaymentOnDeliveryAndFreight) {
