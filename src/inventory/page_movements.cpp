@@ -260,6 +260,7 @@ class MovementsPage : public InventoryPage {
     if (!producto.go(at)) producto.goTop();
     if (!found) {
       forms::prompter().error(QStringLiteral("EL PRODUCTO INDICADO NO EXISTE"));
+      code_->selectAll();  // back in the box as on entry, to be typed over
       return forms::Leave::stay();
     }
     quantity_->setValue(0);
@@ -354,6 +355,7 @@ class MovementsPage : public InventoryPage {
 
   void backToCode() {
     codeStep();
+    code_->clear();
     code_->setFocus(Qt::OtherFocusReason);
     clearPage();
   }

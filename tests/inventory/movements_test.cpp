@@ -118,6 +118,7 @@ TEST(Movements, EntriesAndOutputsLoggedAndAddedToTheStock) {
     EXPECT_TRUE(win.line("txtCodigo")->isEnabled());
     EXPECT_EQ(win.w->focusWidget(), win.line("txtCodigo"));
     EXPECT_EQ(win.line("txtDescrip")->text(), "");
+    EXPECT_EQ(win.line("txtCodigo")->text(), "") << "the last code goes too";
   }
 }
 
@@ -142,6 +143,7 @@ TEST(Movements, RefusalsWriteNothing) {
   win.prompter.expectError("EL PRODUCTO INDICADO NO EXISTE");
   enterText(win.line("txtCodigo"), "999-9");
   EXPECT_EQ(win.w->focusWidget(), win.line("txtCodigo"));
+  EXPECT_EQ(win.line("txtCodigo")->selectedText(), "999-9") << "selected whole, to be typed over";
   EXPECT_FALSE(win.line("txtFecha")->isEnabled());
   EXPECT_FALSE(win.button("cmdGrabar")->isEnabled()) << "no save without a product";
 
@@ -162,6 +164,7 @@ TEST(Movements, RefusalsWriteNothing) {
   // "Deshacer" goes back to the code with nothing written.
   win.press("cmdDeshacer");
   EXPECT_EQ(win.w->focusWidget(), win.line("txtCodigo"));
+  EXPECT_EQ(win.line("txtCodigo")->text(), "");
   EXPECT_EQ(win.box<forms::NumberBox>("txtCantidad")->value(), 0);
   EXPECT_EQ(win.st.rows("KARDEX01").size(), logged);
   EXPECT_DOUBLE_EQ(win.stock("001-000002"), 60);
