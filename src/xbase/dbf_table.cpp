@@ -78,7 +78,8 @@ std::unique_ptr<DbfTable> DbfTable::openFile(const std::filesystem::path& given)
   t->header_ = ph.header;
   t->format_ = RecordFormat(ph.fields, t->header_.recordLength, t->name_);
   t->codec_ = Codec(codePageFromMark(t->header_.codePageMark));
-  t->cdxLocks_ = isVisualVersion(t->header_.version) || (t->header_.flags & 0x01);
+  // The header's structural-index flag, not the version, decides where the other engines lock.
+  t->cdxLocks_ = t->header_.flags & 0x01;
   t->row_.assign(t->header_.recordLength, ' ');
   t->format_.blank(t->row_.data());
 

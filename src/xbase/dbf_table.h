@@ -123,7 +123,7 @@ class DbfTable : public Table {
   RecordFormat format_;
   Codec codec_{CodePage::CP1252};
   std::unique_ptr<MemoFile> memo_;
-  bool cdxLocks_ = true;  // lock offsets of the structural-index convention
+  bool cdxLocks_ = true;  // lock offsets of tables with a structural index, else those of older tables
 
   uint32_t count_ = 0;  // records in the file when last looked
   uint32_t recno_ = 1;

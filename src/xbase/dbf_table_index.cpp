@@ -29,7 +29,6 @@ struct ReadGuard {
 };
 
 constexpr size_t kChunkBytes = 256 * 1024;
-constexpr uint64_t kHeaderLock = 0x7FFFFFFE;
 // Moves in tag order read the rows of the next entries along when they lie
 // within this many bytes of the file (the lines of one document, a tag that
 // follows the record order).
@@ -315,7 +314,7 @@ void DbfTable::addTag(const TagSpec& tagSpec) {
     // The first tag makes the structural index and sets its flag in the header.
     auto p = TableIndex::pathFor(path_, false);
     index_ = TableIndex::create(p, format_, codec_, memo_.get(), alias_);
-    io::BriefLock lock(fd_, kHeaderLock, name_);
+    io::BriefLock lock(fd_, headerLockOffset(), name_);  // where the table locked until now
     uint8_t flags = 0;
     io::readAt(fd_, &flags, 1, 28, name_);
     flags |= 0x01;

@@ -21,11 +21,27 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+namespace {
+
+// Beside the checkout, or beside the folder of worktrees it is one of.
+std::filesystem::path shared(const std::string& below) {
+  std::error_code ec;
+  for (const char* up : {"/../shared/", "/../../shared/"}) {
+    std::filesystem::path p = std::filesystem::path(VORENTIA_SOURCE_DIR + std::string(up) + below);
+    if (std::filesystem::exists(p, ec)) return p;
+  }
+  return {};
+}
+
+}  // namespace
+
 std::filesystem::path peerFolder() {
-  std::filesystem::path p = std::filesystem::path(VORENTIA_SOURCE_DIR "/../shared/fixtures/peer");
+  std::filesystem::path p = shared("fixtures/peer");
   std::error_code ec;
   return std::filesystem::is_directory(p, ec) ? p : std::filesystem::path();
 }
+
+std::filesystem::path peerEngine() { return shared("tools/peer-engine/hbcheck"); }
 
 std::vector<unsigned char> readBytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

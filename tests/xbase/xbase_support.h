@@ -20,6 +20,8 @@ class TempDir {
 
 // The folder of tables written by an independent engine; empty when absent.
 std::filesystem::path peerFolder();
+// The independent engine's command-line program; empty when absent.
+std::filesystem::path peerEngine();
 
 std::vector<unsigned char> readBytes(const std::filesystem::path& p);
 void writeBytes(const std::filesystem::path& p, const std::vector<unsigned char>& bytes);
