@@ -1,22 +1,27 @@
-// The summary of pending material by product over 1,000,000 order lines of
-// 100,000 pending orders, through the virtual tables over DBF files and, side
-// by side, the same query over native SQLite tables holding the same rows
+// The summary of pending material by product over 10,000 to 4,000,000 order
+// lines (ten a pending order), through the virtual tables over DBF files and,
+// side by side, the same query over native SQLite tables holding the same rows
 // (indexes where the DBF has tags, so both plans read the orders of the period
 // and find their lines by invoice number). BM_SummaryPair runs the two in turn
-// and reports their ratio; the goal for one quarter is a ratio of at most 1.5
-// and a virtual time under 1 s.
+// and reports the median of each and their ratio; the goal is a ratio of at
+// most 1.0 at every size, with the same groups on both sides. The 4,000,000
+// lines take a minute to build and a few GB: only with VORENTIA_BENCH_4M=1.
 //
-// The tables are built once in $TMPDIR/vorentia-query-bench (the DBF rows
-// written in bulk after Table::create, the tags built by addTag) and kept
+// The tables are built once in $TMPDIR/vorentia-query-bench-LINES (the DBF
+// rows written in bulk after Table::create, the tags built by addTag) and kept
 // there for later runs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,11 +35,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kOrders = 100000;
 constexpr int kLinesPerOrder = 10;
+constexpr int kDefaultLines = 1000000;
 constexpr int kProducts = 2000;
 constexpr int kDays = 730;  // invoice dates over two years from 2023-01-01
-constexpr const char* kVersion = "2";
+constexpr const char* kVersion = "3";
 
 // One pass over every order line, grouped by product: the scan rate.
 const char* kScan =
@@ -136,8 +141,9 @@ fs::path addTags(const fs::path& dir) {
   return dir;
 }
 
-fs::path buildDbf() {
-  fs::path dir = fs::temp_directory_path() / "vorentia-query-bench";
+fs::path buildDbf(int lines) {
+  const int orders = lines / kLinesPerOrder;
+  fs::path dir = fs::temp_directory_path() / ("vorentia-query-bench-" + std::to_string(lines));
   fs::path marker = dir / "version";
   std::string v;
   if (std::ifstream in(marker); in >> v && v == kVersion) return addTags(dir);
@@ -145,7 +151,7 @@ fs::path buildDbf() {
   fs::create_directories(dir);
   bulkTable(dir / "PEDIDOS.dbf",
             {{"FACTURA", 'C', 8}, {"FECHA", 'D', 8}, {"NOMBRE", 'C', 40}, {"NUMCLI", 'N', 8}, {"DIRECCION", 'C', 50}},
-            kOrders, [](int i, Record& r, size_t& pos) {
+            orders, [](int i, Record& r, size_t& pos) {
               Order o = order(i);
               r.text(pos, 8, o.factura);
               r.text(pos, 8, o.fecha.dtos());
@@ -157,7 +163,7 @@ fs::path buildDbf() {
             {{"FACTURA", 'C', 8}, {"LINEA", 'N', 3}, {"CODIGO", 'C', 10}, {"DESPROD", 'C', 50},
              {"CANTIDAD", 'N', 10, 2}, {"UNIDAD", 'C', 10}, {"ENTREGADO", 'N', 10, 2}, {"PORENTREGA", 'N', 10, 2},
              {"FACTOR", 'N', 10, 4}, {"UNIMIN", 'C', 10}},
-            kOrders * kLinesPerOrder, [](int i, Record& r, size_t& pos) {
+            orders * kLinesPerOrder, [](int i, Record& r, size_t& pos) {
               Line l = line(i);
               r.text(pos, 8, order(l.order).factura);
               r.number(pos, 3, 0, l.linea);
@@ -184,7 +190,8 @@ void exec(sqlite3* db, const char* sql) {
 }
 
 // The same rows in native tables, with indexes where the DBF has tags.
-sqlite3* buildNative() {
+sqlite3* buildNative(int lines) {
+  const int orders = lines / kLinesPerOrder;
   sqlite3* db = nullptr;
   sqlite3_open(":memory:", &db);
   exec(db, "CREATE TABLE pedidos(factura TEXT, fecha TEXT, nombre TEXT, numcli INTEGER, direccion TEXT);"
@@ -192,7 +199,7 @@ sqlite3* buildNative() {
            " entregado REAL, porentrega REAL, factor REAL, unimin TEXT); BEGIN");
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO pedidos VALUES(?,?,?,?,?)", -1, &st, nullptr);
-  for (int i = 0; i < kOrders; ++i) {
+  for (int i = 0; i < orders; ++i) {
     Order o = order(i);
     sqlite3_bind_text(st, 1, o.factura.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 2, query::isoDate(o.fecha).c_str(), -1, SQLITE_TRANSIENT);
@@ -204,7 +211,7 @@ sqlite3* buildNative() {
   }
   sqlite3_finalize(st);
   sqlite3_prepare_v2(db, "INSERT INTO dpedidos VALUES(?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr);
-  for (int i = 0; i < kOrders * kLinesPerOrder; ++i) {
+  for (int i = 0; i < orders * kLinesPerOrder; ++i) {
     Line l = line(i);
     sqlite3_bind_text(st, 1, order(l.order).factura.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int(st, 2, l.linea);
@@ -230,24 +237,33 @@ struct Period {
 // One quarter of invoice dates, and "A la Fecha": every order.
 const Period kPeriods[] = {{day(180), day(270)}, {xbase::Date::fromYmd(2000, 1, 1), day(kDays)}};
 
-const fs::path& dbfFolder() {
-  static fs::path dir = buildDbf();
-  return dir;
+const fs::path& dbfFolder(int lines = kDefaultLines) {
+  static std::map<int, fs::path> dirs;
+  auto it = dirs.find(lines);
+  if (it == dirs.end()) it = dirs.emplace(lines, buildDbf(lines)).first;
+  return it->second;
 }
 
-sqlite3* nativeDb() {
-  static sqlite3* db = buildNative();
+// One size at a time in memory: the benchmarks run size after size.
+sqlite3* nativeDb(int lines = kDefaultLines) {
+  static sqlite3* db = nullptr;
+  static int held = 0;
+  if (held != lines) {
+    if (db) sqlite3_close(db);
+    db = buildNative(lines);
+    held = lines;
+  }
   return db;
 }
 
-bool hasTags() {
-  auto t = xbase::Table::open(dbfFolder() / "DPEDIDOS.dbf");
+bool hasTags(int lines = kDefaultLines) {
+  auto t = xbase::Table::open(dbfFolder(lines) / "DPEDIDOS.dbf");
   return !t->tags().empty();
 }
 
-void runVirtual(benchmark::State& state, const char* sql, const query::Params& params) {
+void runVirtual(benchmark::State& state, const char* sql, const query::Params& params, int lines = kDefaultLines) {
   xbase::Workspace ws;
-  ws.setDefaultFolder(dbfFolder().string());
+  ws.setDefaultFolder(dbfFolder(lines).string());
   query::Engine engine(ws);
   size_t rows = 0;
   for (auto _ : state) {
@@ -258,40 +274,44 @@ void runVirtual(benchmark::State& state, const char* sql, const query::Params& p
   state.counters["groups"] = double(rows);
 }
 
-void runNative(benchmark::State& state, const char* sql, const std::vector<std::string>& params) {
-  sqlite3* db = nativeDb();
+// Steps a prepared native statement through, reading every column as the
+// engine does when it fills a cursor; the rows it gave.
+size_t stepNative(sqlite3_stmt* st, const std::vector<std::string>& params) {
+  for (size_t i = 0; i < params.size(); ++i) sqlite3_bind_text(st, int(i) + 1, params[i].c_str(), -1, SQLITE_TRANSIENT);
+  size_t rows = 0;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    for (int i = 0; i < sqlite3_column_count(st); ++i) benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+    ++rows;
+  }
+  sqlite3_reset(st);
+  return rows;
+}
+
+void runNative(benchmark::State& state, const char* sql, const std::vector<std::string>& params,
+               int lines = kDefaultLines) {
+  sqlite3* db = nativeDb(lines);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
   size_t rows = 0;
-  for (auto _ : state) {
-    for (size_t i = 0; i < params.size(); ++i)
-      sqlite3_bind_text(st, int(i) + 1, params[i].c_str(), -1, SQLITE_TRANSIENT);
-    rows = 0;
-    // Read every column, as the engine does when it fills a cursor.
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      for (int i = 0; i < sqlite3_column_count(st); ++i) benchmark::DoNotOptimize(sqlite3_column_text(st, i));
-      ++rows;
-    }
-    sqlite3_reset(st);
-  }
+  for (auto _ : state) rows = stepNative(st, params);
   sqlite3_finalize(st);
   state.counters["groups"] = double(rows);
 }
 
 // The plan SQLite chose, one step a line, as EXPLAIN QUERY PLAN gives it.
-std::string planVirtual(const char* sql, const query::Params& params) {
+std::string planVirtual(const fs::path& folder, const std::string& sql, const query::Params& params) {
   xbase::Workspace ws;
-  ws.setDefaultFolder(dbfFolder().string());
+  ws.setDefaultFolder(folder.string());
   query::Engine engine(ws);
-  auto c = engine.query(std::string("EXPLAIN QUERY PLAN ") + sql, params);
+  auto c = engine.query("EXPLAIN QUERY PLAN " + sql, params);
   std::string plan;
   for (size_t r = 0; r < c.rowCount(); ++r) plan += (plan.empty() ? "" : "; ") + c.value(r, "detail").toString();
   return plan;
 }
 
-std::string planNative(const char* sql) {
+std::string planNative(sqlite3* db, const std::string& sql) {
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(nativeDb(), (std::string("EXPLAIN QUERY PLAN ") + sql).c_str(), -1, &st, nullptr);
+  sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr);
   std::string plan;
   while (sqlite3_step(st) == SQLITE_ROW)
     plan += (plan.empty() ? "" : "; ") + std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
@@ -299,79 +319,95 @@ std::string planNative(const char* sql) {
   return plan;
 }
 
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t h = v.size() / 2;
+  return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
+}
+
 // Both sides in turn, each iteration, so that both run under the same load of
-// the machine: the time is the pair's; the counters give each side's mean and
-// their ratio. The plans go to stderr once, to show they have the same shape.
-void BM_SummaryPair(benchmark::State& state) {
-  if (!hasTags()) {
-    state.SkipWithError("the order-line table has no tags: the join would scan for every order");
+// the machine: the time is the pair's; the counters give each side's median
+// and their ratio. The plans go to stderr once a query, to show they have the
+// same shape.
+void runPair(benchmark::State& state, const fs::path& folder, sqlite3* db, const std::string& sql,
+             const query::Params& vparams, const std::vector<std::string>& nparams) {
+  static std::set<std::string> shown;
+  if (shown.insert(folder.string() + sql).second)
+    std::fprintf(stderr, "%s\n  virtual plan: %s\n  native plan:  %s\n", folder.filename().c_str(),
+                 planVirtual(folder, sql, vparams).c_str(), planNative(db, sql).c_str());
+  xbase::Workspace ws;
+  ws.setDefaultFolder(folder.string());
+  query::Engine engine(ws);
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    state.SkipWithError(sqlite3_errmsg(db));
     return;
   }
-  const Period& p = kPeriods[state.range(0)];
-  const query::Params vparams = {xbase::Value(p.from), xbase::Value(p.to)};
-  const std::vector<std::string> nparams = {query::isoDate(p.from), query::isoDate(p.to)};
-  static bool shown = false;
-  if (!shown) {
-    std::fprintf(stderr, "virtual plan: %s\nnative plan:  %s\n", planVirtual(kSummary, vparams).c_str(),
-                 planNative(kSummary).c_str());
-    shown = true;
-  }
-  xbase::Workspace ws;
-  ws.setDefaultFolder(dbfFolder().string());
-  query::Engine engine(ws);
-  sqlite3* db = nativeDb();
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, kSummary, -1, &st, nullptr);
   using Clock = std::chrono::steady_clock;
-  double virt = 0, native = 0;
+  std::vector<double> virt, native;
   size_t vrows = 0, nrows = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    auto c = engine.query(kSummary, vparams);
+    auto c = engine.query(sql, vparams);
     vrows = c.rowCount();
     auto t1 = Clock::now();
-    for (size_t i = 0; i < nparams.size(); ++i)
-      sqlite3_bind_text(st, int(i) + 1, nparams[i].c_str(), -1, SQLITE_TRANSIENT);
-    nrows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      for (int i = 0; i < sqlite3_column_count(st); ++i) benchmark::DoNotOptimize(sqlite3_column_text(st, i));
-      ++nrows;
-    }
-    sqlite3_reset(st);
+    nrows = stepNative(st, nparams);
     auto t2 = Clock::now();
-    virt += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    native += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    virt.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    native.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
   }
   sqlite3_finalize(st);
   if (vrows != nrows) state.SkipWithError("the two sides gave different numbers of groups");
-  double n = double(state.iterations());
-  state.counters["virtual_ms"] = virt / n;
-  state.counters["native_ms"] = native / n;
-  state.counters["ratio"] = native > 0 ? virt / native : 0;
+  double v = median(virt), n = median(native);
+  state.counters["virtual_ms"] = v;
+  state.counters["native_ms"] = n;
+  state.counters["ratio"] = n > 0 ? v / n : 0;
   state.counters["groups"] = double(vrows);
+}
+
+// Arguments: order lines, period (0 a quarter, 1 every order).
+void BM_SummaryPair(benchmark::State& state) {
+  const int lines = int(state.range(0));
+  if (!hasTags(lines)) {
+    state.SkipWithError("the order-line table has no tags: the join would scan for every order");
+    return;
+  }
+  const Period& p = kPeriods[state.range(1)];
+  runPair(state, dbfFolder(lines), nativeDb(lines), kSummary, {xbase::Value(p.from), xbase::Value(p.to)},
+          {query::isoDate(p.from), query::isoDate(p.to)});
 }
 
 void BM_ScanVirtual(benchmark::State& state) { runVirtual(state, kScan, {}); }
 void BM_ScanNative(benchmark::State& state) { runNative(state, kScan, {}); }
 
+// One side alone, for profiles. Arguments as BM_SummaryPair's.
 void BM_SummaryVirtual(benchmark::State& state) {
-  if (!hasTags()) {
+  const int lines = int(state.range(0));
+  if (!hasTags(lines)) {
     state.SkipWithError("the order-line table has no tags: the join would scan for every order");
     return;
   }
-  const Period& p = kPeriods[state.range(0)];
-  runVirtual(state, kSummary, {xbase::Value(p.from), xbase::Value(p.to)});
+  const Period& p = kPeriods[state.range(1)];
+  runVirtual(state, kSummary, {xbase::Value(p.from), xbase::Value(p.to)}, lines);
 }
 
 void BM_SummaryNative(benchmark::State& state) {
-  const Period& p = kPeriods[state.range(0)];
-  runNative(state, kSummary, {query::isoDate(p.from), query::isoDate(p.to)});
+  const Period& p = kPeriods[state.range(1)];
+  runNative(state, kSummary, {query::isoDate(p.from), query::isoDate(p.to)}, int(state.range(0)));
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  std::vector<int> lines = {10000, 100000, 400000, 1000000};
+  if (const char* big = std::getenv("VORENTIA_BENCH_4M"); big && *big == '1') lines.push_back(4000000);
+  for (int n : lines)
+    for (int period : {0, 1}) b->Args({n, period});
 }
 
 }  // namespace
 
 BENCHMARK(BM_ScanVirtual)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ScanNative)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_SummaryVirtual)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_SummaryNative)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_SummaryPair)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+BENCHMARK(BM_SummaryVirtual)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SummaryNative)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SummaryPair)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

@@ -12,10 +12,12 @@
 // exception is "=" on a character field compared as bytes, which every plan
 // answers exactly (the join of lines to their orders then checks nothing twice).
 //
-// "=" probed many times (the inner side of a join) goes to a hash: a move in
-// tag order reads one key and one row at a time, while a natural scan reads
-// ahead in bulk, so after the first probes (by tag, or one scan for a field
-// without a tag) a single natural scan builds a hash of the field.
+// "=" probed many times (the inner side of a join) may go to a hash of the
+// field built by one natural scan. Without a tag that is the only way short of
+// a scan a probe; with one, the tag answers the probes until the keys come
+// again often enough that the tag probes a hash would have saved outweigh the
+// scan of the whole table (the lines of the orders of one quarter are read by
+// tag, the few drivers of every delivery from a hash).
 //
 // Order. A tag scan returns rows in key order. Numeric, date and date-time
 // keys sort as SQLite sorts the values. Character keys are the code page's
@@ -32,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "query/module.h"
@@ -58,9 +61,11 @@ enum PlanBits : int {
 // move in tag order reads one row and one key at a time and costs far more.
 constexpr double kSeekCost = 50;
 constexpr double kTagRowCost = 10;
-// A hash keeps the columns a query uses when they fit in this many values;
-// beyond, it keeps record numbers and rereads the rows.
-constexpr double kHashValues = 4e6;
+// Building a hash reads every row once in bulk and keeps its bytes.
+constexpr double kHashRowCost = 3;
+// A hash keeps the rows' bytes when they fit in this many; beyond, it keeps
+// record numbers and rereads the rows.
+constexpr double kHashBytes = 128.0 * 1024 * 1024;
 
 struct XTab : sqlite3_vtab {
   Engine::Impl* impl = nullptr;
@@ -131,25 +136,31 @@ class IndexHold {
 };
 
 // "=" on one field, probed again and again as the inner side of a join. The
-// first probes use the field's tag (or, without one, a scan); once probes
-// become many, one natural scan builds a hash of the field's values with the
-// rows (the columns the query uses) or their record numbers. The hash is the
-// table as it stood at that scan, for the rest of the statement.
+// first probes use the field's tag (or, without one, a scan); once the hash
+// pays (see above), one natural scan builds a hash of the field's values with
+// the rows' bytes or their record numbers. The hash is the table as it stood
+// at that scan, for the rest of the statement.
 struct Probe {
-  int field = -1;
-  uint64_t used = 0;  // columns the statement reads (SQLite's colUsed)
-  int probes = 0;
-  bool built = false, materialized = false;
   struct Hash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
+  int field = -1;
+  uint64_t used = 0;  // columns the statement reads (SQLite's colUsed)
+  int probes = 0;
+  // Tag probes: the rows they gave, and how many sought a key sought before.
+  double tagRows = 0;
+  int repeats = 0;
+  std::unordered_set<std::string, Hash, std::equal_to<>> sought;
+  bool built = false, materialized = false;
   std::unordered_map<std::string, std::vector<uint32_t>, Hash, std::equal_to<>> keys;  // to rows or record numbers
   std::string lastKey;  // the lines of one order come one after another: probe once
   std::vector<uint32_t> recnos;
-  std::vector<std::vector<xbase::Value>> rows;
+  std::vector<uint8_t> bytes;  // the rows, one record length each
+  size_t rowLength = 0;
   const std::vector<uint32_t>* hits = nullptr;
   size_t at = 0;
+  const uint8_t* row() const { return bytes.data() + size_t((*hits)[at]) * rowLength; }
 };
 
 struct XCur : sqlite3_vtab_cursor {
@@ -166,6 +177,7 @@ struct XCur : sqlite3_vtab_cursor {
   IndexHold hold;
   bool hashed = false;  // the current run is answered from the probe's hash
   bool scanEq = false;  // the current run is a natural scan for one value
+  bool tagProbe = false;  // the current run is a probe's tag seek
   Probe probe;
 };
 
@@ -315,11 +327,11 @@ double fieldNumber(const char* b, const char* e) {
 // every column of every row a scan reads comes through here. False for
 // anything else (nulls, other types, bytes beyond ASCII, dates that are no
 // date), which takes the decoded way.
-bool rawField(sqlite3_context* ctx, const xbase::DbfTable& t, int i) {
+bool rawField(sqlite3_context* ctx, const xbase::DbfTable& t, const uint8_t* rec, int i) {
   const xbase::FieldSlot& s = t.format().slots()[size_t(i)];
   const xbase::Field& f = s.field;
   if (s.nullBit >= 0) return false;
-  const uint8_t* p = t.rowBytes() + s.offset;
+  const uint8_t* p = rec + s.offset;
   if (f.type == 'C') {
     if (f.binary) return false;
     int n = lengthWithoutBlanks(p, f.length);
@@ -620,16 +632,15 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
       bestPlan = plan, bestField = field, bestRows = rows, bestCost = cost, bestTotal = total;
     }
   };
-  int usedColumns = 0;
-  for (int i = 0; i <= std::min(nf, 63); ++i) usedColumns += usesColumn(info->colUsed, i);
-  const bool fits = n * std::max(usedColumns, 1) <= kHashValues;
   for (int f = 0; f < nf; ++f) {
     const Use& u = uses[size_t(f)];
     bool tagged = !tab->tagOf[size_t(f)].empty();
     if (u.eq >= 0) {
       double rows = tab->tagUnique[size_t(f)] ? 1 : std::min(n, 10.0);
-      if (tagged) consider(kTag | kEq, f, rows, kSeekCost + rows * kTagRowCost);
-      if (fits || !tagged) consider(kHash | kEq, f, rows, 2 + rows * (fits ? 1 : kTagRowCost));
+      // With a tag the probes seek it (a hash comes only once it has paid for
+      // itself); without, the first probe scans and the rest use a hash.
+      double cost = tagged ? kSeekCost + rows * kTagRowCost : 2 + rows * kTagRowCost;
+      consider(kHash | kEq, f, rows, cost);
     } else if (u.lower >= 0 || u.upper >= 0) {
       double rows = n / (u.lower >= 0 && u.upper >= 0 ? 16 : 4);
       consider(kTag | (u.lower >= 0 ? kLower : 0) | (u.upper >= 0 ? kUpper : 0), f, rows,
@@ -748,13 +759,21 @@ void checkStop(XCur* cur) {
   if (cur->eof) cur->hold.end();
 }
 
-// A value as kept in a hash: dates and date-times already in their ISO text,
-// as every probe that finds the row would make them again.
-xbase::Value sqlForm(xbase::Value v) {
-  if (v.type() == xbase::Type::Date) return v.date().empty() ? xbase::Value() : xbase::Value(isoDate(v.date()));
-  if (v.type() == xbase::Type::DateTime)
-    return v.dateTime().empty() ? xbase::Value() : xbase::Value(isoDateTime(v.dateTime()));
-  return v;
+// The key of the current row's field, from its bytes where they are plain ASCII.
+std::optional<std::string> rowKey(const XCur* cur, int field) {
+  if (cur->dbf) {
+    const xbase::FieldSlot& s = cur->dbf->format().slots()[size_t(field)];
+    if (s.field.type == 'C' && !s.field.binary && s.nullBit < 0) {
+      const uint8_t* p = cur->dbf->rowBytes() + s.offset;
+      int n = lengthWithoutBlanks(p, s.field.length);
+      if (asciiBytes(p, n)) {
+        std::string k(size_t(n) + 1, 'C');
+        std::memcpy(k.data() + 1, p, size_t(n));
+        return k;
+      }
+    }
+  }
+  return hashKey(cur->t->get(field));
 }
 
 // Builds the probe's hash with one natural scan.
@@ -762,22 +781,19 @@ void buildHash(XCur* cur, XTab* tab) {
   xbase::Table& t = *cur->t;
   Probe& p = cur->probe;
   if (!t.order().empty()) t.setOrder("");
-  size_t used = 0;
-  for (size_t i = 0; i < tab->fields.size(); ++i) used += usesColumn(p.used, int(i));
   // Memos stay in their file: a hash that needs them rereads the rows.
   bool memos = false;
   for (size_t i = 0; i < tab->fields.size(); ++i)
     memos |= usesColumn(p.used, int(i)) && std::strchr("MGW", tab->fields[i].type) != nullptr;
-  p.materialized = !memos && double(t.recordCount()) * double(std::max<size_t>(used, 1)) <= kHashValues;
+  p.rowLength = cur->dbf ? size_t(cur->dbf->header().recordLength) : 0;
+  p.materialized = cur->dbf && !memos && double(t.recordCount()) * double(p.rowLength) <= kHashBytes;
+  p.sought.clear();
   for (t.goTop(); !t.eof(); t.skip(1)) {
-    auto key = hashKey(t.get(p.field));
+    auto key = rowKey(cur, p.field);
     if (!key) continue;
     if (p.materialized) {
-      std::vector<xbase::Value> row(tab->fields.size());
-      for (size_t i = 0; i < row.size(); ++i)
-        if (usesColumn(p.used, int(i))) row[i] = sqlForm(t.get(int(i)));
-      p.keys[*key].push_back(uint32_t(p.rows.size()));
-      p.rows.push_back(std::move(row));
+      p.keys[*key].push_back(uint32_t(p.recnos.size()));
+      p.bytes.insert(p.bytes.end(), cur->dbf->rowBytes(), cur->dbf->rowBytes() + p.rowLength);
       p.recnos.push_back(t.recno());
     } else {
       p.keys[*key].push_back(t.recno());
@@ -785,6 +801,16 @@ void buildHash(XCur* cur, XTab* tab) {
   }
   p.built = true;
   p.lastKey.clear();
+}
+
+// A tag probe of the key k: whether the probes so far say a hash would pay.
+bool hashPays(Probe& p, const std::string& k, double rows) {
+  if (!p.sought.insert(k).second) ++p.repeats;
+  // Keys that hardly come again: stop counting them.
+  if (p.sought.size() > 65536 && p.repeats * 16 < p.probes) p.sought.clear();
+  if (p.repeats < 8) return false;
+  double perProbe = kSeekCost + kTagRowCost * p.tagRows / std::max(p.probes - 1, 1);
+  return p.repeats * perProbe > rows * kHashRowCost;
 }
 
 // Positions a hashed run on its current hit; false at the end.
@@ -814,7 +840,7 @@ int filter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sql
     xbase::Table& t = *cur->t;
     cur->eof = false;
     cur->stop = 0;
-    cur->hashed = cur->scanEq = false;
+    cur->hashed = cur->scanEq = cur->tagProbe = false;
     if (idxNum & kHash) {
       Probe& p = cur->probe;
       int field = idxNum >> 8;
@@ -830,7 +856,10 @@ int filter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sql
       }
       bool tagged = !tab->tagOf[size_t(field)].empty();
       ++p.probes;
-      if (!p.built && (tagged ? p.probes > std::max(32.0, tab->rows / 256) : p.probes > 1)) buildHash(cur, tab);
+      if (!p.built) {
+        auto k = tagged ? hashKey(*key) : std::nullopt;
+        if (tagged ? k && hashPays(p, *k, tab->rows) : p.probes > 1) buildHash(cur, tab);
+      }
       if (p.built) {
         cur->tagScan = false;
         cur->hashed = true;
@@ -857,6 +886,7 @@ int filter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sql
         return SQLITE_OK;
       }
       idxNum = kTag | kEq | (field << 8);  // an early probe: the tag's seek
+      cur->tagProbe = true;
     }
     cur->tagScan = (idxNum & kTag) != 0;
     cur->single = (idxNum & kRecno) != 0;
@@ -962,6 +992,7 @@ int filter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sql
     }
     if (!cur->eof) checkStop(cur);
     if (cur->eof) cur->hold.end();
+    if (cur->tagProbe && !cur->eof) ++cur->probe.tagRows;
     return SQLITE_OK;
   } catch (...) {
     return fail(c->pVtab, tab->impl);
@@ -989,6 +1020,7 @@ int next(sqlite3_vtab_cursor* c) {
       checkStop(cur);
     else
       cur->eof = cur->t->eof();
+    if (cur->tagProbe && !cur->eof) ++cur->probe.tagRows;
     return SQLITE_OK;
   } catch (...) {
     return fail(c->pVtab, tabOf(c->pVtab)->impl);
@@ -1007,10 +1039,12 @@ int column(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int i) {
       sqlite3_result_int64(ctx, fromHash ? p.recnos[(*p.hits)[p.at]] : cur->t->recno());
       return SQLITE_OK;
     }
-    if (fromHash)
-      resultField(ctx, tab->fields[size_t(i)], p.rows[(*p.hits)[p.at]][size_t(i)]);
-    else if (!cur->dbf || !rawField(ctx, *cur->dbf, i))
+    if (fromHash) {
+      if (!rawField(ctx, *cur->dbf, p.row(), i))
+        resultField(ctx, tab->fields[size_t(i)], cur->dbf->format().decode(i, p.row(), cur->dbf->codec(), nullptr));
+    } else if (!cur->dbf || !rawField(ctx, *cur->dbf, cur->dbf->rowBytes(), i)) {
       resultField(ctx, tab->fields[size_t(i)], cur->t->get(i));
+    }
     return SQLITE_OK;
   } catch (...) {
     fail(c->pVtab, tab->impl);

@@ -163,12 +163,15 @@ TEST_F(TagPlanTest, GroupingOnANarrowedTagNeedsNoSort) {
 }
 
 TEST_F(TagPlanTest, JoinsProbeByTagThenByHashWithTheSameRows) {
-  // 120 orders probe the lines: the first probes seek the tag, the rest use the
-  // hash built on the way. By factura (tagged), by nombre (no usable tag), and
-  // with the memo, which makes the hash keep record numbers only.
+  // 120 orders probe the lines. By factura (tagged), each order once: every
+  // probe seeks the tag. By five facturas again and again: the first probes
+  // seek the tag, the rest use the hash built on the way (text beyond ASCII
+  // read from its bytes). By nombre (no usable tag): one scan, then the hash.
+  // With the memo, the hash keeps record numbers only.
   struct Case { const char* on; const char* twin; const char* cols; };
   const Case cases[] = {
       {"l.factura = p.factura", "+l.factura = p.factura", "l._recno, l.fecha"},
+      {"l.factura = 'F' || (100 + p.numcli % 5)", "+l.factura = 'F' || (100 + p.numcli % 5)", "l._recno, l.nombre"},
       {"l.nombre = substr('ROBLEPinoCEDRO', 1 + (p.numcli % 3) * 5, 5)",
        "+l.nombre = substr('ROBLEPinoCEDRO', 1 + (p.numcli % 3) * 5, 5)", "l._recno, l.cant"},
       {"l.factura = p.factura", "+l.factura = p.factura", "l._recno, l.notas"},
