@@ -173,7 +173,7 @@ std::vector<Doc> invoices() {
        {{"001-000001", 120}, {"002-000001", 60}, {"002-000003", 25}}},
       {"00001002", 5, 1002, 2, "CAPATAZ ÓSCAR PEÑALOZA", "6543-2100", "OBRA EN COSTA DEL ESTE, LOTE 12",
        {{"001-000004", 2000}, {"001-000002", 8}, {"002-000004", 15}, {"005-000002", 3, "CAJA", 10}}},
-      {"00001003", 4, 1003, 1, "JOSÉ MUÑOZ", "6612-3344", "LLAMAR ANTES DE LLEGAR",
+      {"00001003", 0, 1003, 1, "JOSÉ MUÑOZ", "6612-3344", "LLAMAR ANTES DE LLEGAR",
        {{"004-000001", 30}, {"004-000002", 40}, {"004-000003", 2}}},
       {"00001004", 3, 1004, 1, "MARÍA NÚÑEZ", "6789-0011", "",
        {{"006-000001", 4}, {"006-000003", 6},
@@ -186,7 +186,7 @@ std::vector<Doc> invoices() {
        {{"004-000004", 6}, {"007-000015", 2, "UNIDAD", 0, "GRIFERÍA IMPORTADA MONOMANDO CROMO", 89.90}}},
       {"00001008", 1, 1001, 2, "ING. ROBERTO SALAZAR", "6650-1122", "",
        {{"001-000001", 200}, {"001-000003", 10}, {"002-000002", 90}}},
-      {"00001009", 1, 1002, 2, "CAPATAZ ÓSCAR PEÑALOZA", "6543-2100", "",
+      {"00001009", 0, 1002, 2, "CAPATAZ ÓSCAR PEÑALOZA", "6543-2100", "",
        {{"999", 1, "SERVICIO", 0, "ALQUILER DE MEZCLADORA (3 DÍAS)", 120.00}, {"001-000001", 80}}},
       {"00001010", 0, 1008, 1, "", "", "",
        {{"006-000002", 1}, {"006-000003", 2}}},
@@ -370,19 +370,25 @@ void fillDemo(const Installation& inst, std::ostream* log) {
   // Sales documents and the receivables history.
   std::vector<Doc> inv = invoices();
   std::vector<Doc> ord = orders();
+  std::vector<double> invTotal, ordTotal;
   for (const Doc& d : inv) {
-    writeDoc(f, d, false, today);
+    invTotal.push_back(writeDoc(f, d, false, today));
     f.add("HISTOCXC", {{"NUMDOC", d.number}, {"CODTRA", 1}, {"CREDITO", 0.0}, {"NUMCLI", d.client}});
   }
-  for (const Doc& d : ord) writeDoc(f, d, true, today);
+  for (const Doc& d : ord) ordTotal.push_back(writeDoc(f, d, true, today));
   struct Doc2 { const char* num; int kind; double credit; int client; };
   const Doc2 receivables[] = {
-      {"QT000101", 2, 250.00, 1001},   // a receipt
-      {"QT000102", 2, 1200.50, 1002},  // a receipt
+      {"QT000101", 2, 250.00, 1001},   // a receipt of another amount than its client's invoice
+      {"QT000102", 2, 1200.50, 1002},  // the same
       {"QT000103", 2, 0.00, 1003},     // a receipt of amount 0: not found by the receipt check
       {"QT000104", 5, 80.00, 1004},    // a credit note under a receipt-like number: not a receipt
       {"QT000105", 1, 0.00, 1005},     // the same number as a charge and as a receipt
       {"QT000105", 2, 310.25, 1005},
+      // Receipts that pay a document in full: delivery 2 (out, its original sent), an invoice
+      // and an order not yet taken over.
+      {"QT000106", 2, invTotal[1], inv[1].client},
+      {"QT000107", 2, invTotal[3], inv[3].client},
+      {"QT000108", 2, ordTotal[2], ord[2].client},
   };
   for (const Doc2& r : receivables)
     f.add("HISTOCXC", {{"NUMDOC", r.num}, {"CODTRA", r.kind}, {"CREDITO", r.credit}, {"NUMCLI", r.client}});
@@ -394,14 +400,14 @@ void fillDemo(const Installation& inst, std::ostream* log) {
   registerOrder(f, inv[2], today, "ENVIAR");
   registerOrder(f, ord[0], today, "ENVIAR");
   deliver(f, inv[0], {120, 60, 25}, Date{today.jd - 5}, 9, 2, drivers[1], 2, true);
-  deliver(f, inv[1], {1000, 8, 0, 0}, Date{today.jd - 1}, 14, 3, drivers[2], 3, false);
+  deliver(f, inv[1], {1000, 8, 0, 0}, today, 7, 3, drivers[2], 3, false);
 
   // Trips of those deliveries: the first back, the second still out.
   f.add("MOVCARRO", {{"FECHA", Date{today.jd - 5}}, {"NSALREG", 1}, {"CODCAR", 2},
                      {"H_SAL", twelveHour(9, 20)}, {"H_REG", twelveHour(13, 45)}, {"K_SAL", 45120},
                      {"K_REG", 45188}, {"CODCHOF", 2}, {"CANTENT", 1}, {"DETENT", "00001001"}});
-  f.add("MOVCARRO", {{"FECHA", Date{today.jd - 1}}, {"NSALREG", 2}, {"CODCAR", 3},
-                     {"H_SAL", twelveHour(14, 30)}, {"K_SAL", 98210}, {"CODCHOF", 3},
+  f.add("MOVCARRO", {{"FECHA", today}, {"NSALREG", 2}, {"CODCAR", 3},
+                     {"H_SAL", twelveHour(7, 30)}, {"K_SAL", 98210}, {"CODCHOF", 3},
                      {"CANTENT", 1}, {"DETENT", "00001002"}});
   {
     xbase::Table& n = f["NUMEROS"];
@@ -416,6 +422,32 @@ void fillDemo(const Installation& inst, std::ostream* log) {
                      {"DIRCLI", findClient(inv[2].client).address}, {"OBSGEN", inv[2].remark},
                      {"CODCHOF", 4}, {"USUARIO", "ADMIN"}, {"ENVIADA", "N"}, {"COMPLETA", "N"}});
 
+  // An order request of today from the purchasing department for invoice 00001005, in process.
+  {
+    const Doc& d = inv[4];
+    const Client& c = findClient(d.client);
+    const std::string noped = counterText(1);
+    f.add("OPEDIDOS", {{"NOPED", noped}, {"FECHAOP", today}, {"FACTURA", d.number},
+                       {"FECHA", Date{today.jd - d.daysAgo}}, {"NOMBRE", c.name}, {"NUMCLI", c.num},
+                       {"ENTREGARA", d.deliverTo}, {"DIRECCION", c.address}, {"FECHASIS", today},
+                       {"HORASIS", "10:30:00"}, {"DEPTO", 1}, {"OBSERVA", "REPONER ANTES DEL FIN DE SEMANA"},
+                       {"USUARIO", "ADMIN"}, {"ESTATUS", "P"}, {"NUM_EMP", 1}});
+    int n = 0;
+    for (const Line& l : d.lines) {
+      const Product* p = findProduct(l.code);
+      ++n;
+      f.add("DOPEDIDOS", {{"NOPED", noped}, {"FACTURA", d.number}, {"LINEA", n}, {"CODIGO", l.code},
+                          {"DESPROD", p ? p->descrip : ""}, {"CANTIDAD", l.qty},
+                          {"UNIDAD", p ? p->unit : "UNIDAD"}, {"ENTREGADO", 0.0}, {"PORENTREGA", l.qty},
+                          {"ENLACE", linkKey(d.number, n)}, {"COSTO", p ? p->cost : 0.0},
+                          {"PRECSIN5", p ? p->price : 0.0}, {"FACTOR", l.factor},
+                          {"UNIMIN", p ? p->unit : ""}, {"SOLICITADO", "N"}, {"NUM_EMP", 1}});
+    }
+    xbase::Table& numeros = f["NUMEROS"];
+    numeros.go(1);
+    numeros.set("NOPED", 1);
+  }
+
   // Stock entries behind part of the stock on hand.
   f.add("KARDEX01", {{"FECHVAL", Date{today.jd - 10}.dmy()}, {"FECHVALN", Date{today.jd - 10}.dtos()},
                      {"CODIGO", "001-000001"}, {"TRANSAC", "01"}, {"DETALLE", "ENTRADA"},
@@ -425,6 +457,10 @@ void fillDemo(const Installation& inst, std::ostream* log) {
                      {"CODIGO", "004-000001"}, {"TRANSAC", "02"}, {"DETALLE", "SALIDA"},
                      {"DOCUMENTO", ""}, {"CANTIDAD", -20.0}, {"UNIDAD", "TUBO"},
                      {"EXPLICA", "TUBOS DAÑADOS EN BODEGA"}, {"NUMPRO", 0}});
+  f.add("KARDEX01", {{"FECHVAL", today.dmy()}, {"FECHVALN", today.dtos()},
+                     {"CODIGO", "002-000001"}, {"TRANSAC", "01"}, {"DETALLE", "ENTRADA"},
+                     {"DOCUMENTO", "F-9034"}, {"CANTIDAD", 150.0}, {"UNIDAD", "UNIDAD"},
+                     {"EXPLICA", "COMPRA A ACEROS PEÑAFLOR"}, {"NUMPRO", 2}});
 
   // The invoice print queue: the two invoices of today not yet printed.
   for (int q = 0; q < 2; ++q) {

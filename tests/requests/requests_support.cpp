@@ -39,6 +39,16 @@ Station::Station() {
   data = inst.data;
   central = inst.central;
   temp = inst.temp;
+  // These tests count requests and their numbers from none: the demo's own request goes.
+  for (const char* table : {"OPEDIDOS", "DOPEDIDOS"}) {
+    auto t = xbase::Table::open(xbase::Workspace::findFile(central, table));
+    for (t->goTop(); !t->eof(); t->skip()) t->markDeleted();
+  }
+  {
+    auto t = xbase::Table::open(xbase::Workspace::findFile(data, "NUMEROS"));
+    t->goTop();
+    t->replace({{"NOPED", xbase::Value(0)}});
+  }
   session.start = start;
   shell::readStation(session);
   shell::enterDataFolder(session);
