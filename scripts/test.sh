@@ -6,7 +6,7 @@ bash scripts/deps.sh
 jobs=$(nproc)
 run() { # build-dir, cmake options...
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DVORENTIA_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 600)
 }
@@ -14,7 +14,7 @@ run build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORENTIA_BENCH=ON
 # The fuzz targets, where clang and its fuzzer runtime are installed: built, and run briefly over their seeds.
 fuzz() {
   command -v clang++ >/dev/null 2>&1 || return 0
-  if cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  if cmake -S . -B build/fuzz -G Ninja -DVORENTIA_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DVORENTIA_FUZZ=ON -DVORENTIA_TESTS=OFF -DVORENTIA_BENCH=OFF -DVORENTIA_GUI=OFF >/dev/null 2>&1 &&
      cmake --build build/fuzz -j "$jobs" --target cdx_node_fuzz xbase_storage_fuzz >/dev/null 2>&1; then
     for f in cdx_node xbase_storage; do

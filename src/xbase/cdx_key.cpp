@@ -61,7 +61,9 @@ std::string cdxKeyOf(const Value& v, int keyLength,
       k = cdxNumericKey(t.jd == 0 ? 0.0 : t.jd + t.ms / 86400000.0);
       break;
     }
-    case Type::Logical: k = v.logical() ? "T" : "F"; break;
+    // One char, not a C string: GCC 12 at -O3 warns falsely of an overlapping
+    // copy (-Wrestrict) in std::string's assignment from a literal.
+    case Type::Logical: k.assign(1, v.logical() ? 'T' : 'F'); break;
     case Type::Null:
       throw Error(kDataTypeMismatch, "an index key cannot be null");
   }
