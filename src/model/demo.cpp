@@ -302,6 +302,14 @@ void deliver(Filler& f, const Doc& d, const std::vector<double>& qty, Date day, 
   }
 }
 
+// The demo's users: two with the returns right, two without.
+void addDemoUsers(const Installation& inst) {
+  addUser(inst, "ADMIN", "admin", true);
+  addUser(inst, "SUPERV", "1234", true);
+  addUser(inst, "CAJERA", "cajera", false);
+  addUser(inst, "PEDRO", "pedro", false);
+}
+
 void fillDemo(const Installation& inst, std::ostream* log) {
   Filler f(inst);
   Today now = Today::now();
@@ -316,11 +324,7 @@ void fillDemo(const Installation& inst, std::ostream* log) {
                {"ANTIGCXC", 30}, {"IMPREC_CXC", 1}});
   }
 
-  // Users: two with the returns right, two without.
-  addUser(inst, "ADMIN", "admin", true);
-  addUser(inst, "SUPERV", "1234", true);
-  addUser(inst, "CAJERA", "cajera", false);
-  addUser(inst, "PEDRO", "pedro", false);
+  addDemoUsers(inst);
 
   // Products in categories, in the central product master and its copy.
   for (size_t i = 0; i < std::size(kCategories); ++i) {
@@ -502,6 +506,8 @@ void createLarge(const Installation& given, int invoices, int linesPerInvoice, s
                                                 "of 1 to 999 lines");
   Installation inst = withDefaults(given);
   makeInstallation(inst, false, log);
+  // A first user given is the only one; otherwise the demo's users can log in.
+  if (inst.user.empty()) addDemoUsers(inst);
   Filler f(inst);
   Date today = Today::now().date();
 

@@ -35,8 +35,9 @@ void createInstallation(const Installation& inst, std::ostream* log = nullptr);
 void createDemo(const Installation& inst, std::ostream* log = nullptr);
 
 // A new installation with `invoices` invoices of `linesPerInvoice` lines each,
-// a pending order for each invoice and deliveries for some. Rows are appended
-// to untagged tables and the tags built once at the end.
+// a pending order for each invoice and deliveries for some, and the demo's
+// users unless a first user is given. Rows are appended to untagged tables
+// and the tags built once at the end.
 void createLarge(const Installation& inst, int invoices, int linesPerInvoice = 10,
                  std::ostream* log = nullptr);
 

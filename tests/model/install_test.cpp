@@ -308,6 +308,31 @@ TEST_F(Install, LargeInstallationAgreesAcrossItsTables) {
   EXPECT_EQ(dped->get("ENTREGADO").num(), 0);
 }
 
+// Someone can log in to a large installation: the demo's users, or only the one given.
+TEST_F(Install, LargeInstallationHasTheDemoUsersUnlessOneIsGiven) {
+  struct Case {
+    std::string user, password;
+    std::map<std::string, std::string> users;  // name -> password
+  };
+  const Case cases[] = {
+      {"", "", {{"ADMIN", "admin"}, {"SUPERV", "1234"}, {"CAJERA", "cajera"}, {"PEDRO", "pedro"}}},
+      {"ANA", "x1", {{"ANA", "x1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    fs::remove_all(dir_);
+    inst_.user = c.user;
+    inst_.password = c.password;
+    model::createLarge(inst_, 4, 1);
+    std::map<std::string, std::string> users;
+    auto t = open("USUARIOS");
+    for (t->goTop(); !t->eof(); t->skip())
+      users[std::string(model::trimBlanks(t->get("USERNAME").str()))] = model::trimBlanks(t->get("CLAVE").str());
+    EXPECT_EQ(users, c.users);
+    expectSound();
+  }
+}
+
 TEST(SetupTool, RefusesBadArgumentsAndMakesAnInstallation) {
   const std::string tool = std::string(VORENTIA_BINARY_DIR) + "/tools/setup/vorentia-setup";
   fs::path dir = fs::temp_directory_path() / ("setup_tool_" + std::to_string(::getpid()));
@@ -322,7 +347,12 @@ TEST(SetupTool, RefusesBadArgumentsAndMakesAnInstallation) {
     EXPECT_EQ(status, 2) << bad << ": " << out;
   }
   EXPECT_FALSE(fs::exists(dir));
-  std::string out = run(tool + " new " + dir.string() + " --garita 2 --port /dev/null --user ANA:x1", &status);
+  // The help says what each mode makes.
+  std::string out = run(tool + " --help", &status);
+  EXPECT_EQ(status, 0) << out;
+  for (const char* says : {"new ", "demo ", "large ", "ADMIN/admin", "--invoices N"})
+    EXPECT_NE(out.find(says), std::string::npos) << says << ": " << out;
+  out = run(tool + " new " + dir.string() + " --garita 2 --port /dev/null --user ANA:x1", &status);
   ASSERT_EQ(status, 0) << out;
   auto ruta = xbase::Table::open(dir / "tablas" / "rutafile.dbf");
   ruta->goTop();

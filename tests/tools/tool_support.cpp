@@ -7,7 +7,7 @@
 namespace tooltest {
 
 const std::string& toolPath() {
-  static const std::string path = VORENTIA_BINARY_DIR "/tools/xbase";
+  static const std::string path = VORENTIA_BINARY_DIR "/tools/vorentia-xbase";
   return path;
 }
 

@@ -43,6 +43,14 @@ TEST(XbaseTool, CreateLoadDumpRoundTripCsv) {
   EXPECT_NE(dumped.find("A2,Plain,-3.00,,,F,,T\n"), std::string::npos) << dumped;
 }
 
+TEST(XbaseTool, HelpNamesEveryCommand) {
+  int st = -1;
+  std::string out = tool("--help", &st);
+  EXPECT_EQ(st, 0) << out;
+  for (const char* cmd : {"struct", "dump", "create", "load", "sql", "tags", "index", "seek", "check", "reindex"})
+    EXPECT_NE(out.find(std::string("\n  ") + cmd + " "), std::string::npos) << cmd << ": " << out;
+}
+
 TEST(XbaseTool, BadArgumentsAndValuesFailWithNothingWritten) {
   TempDir dir;
   std::string t = (dir / "t.dbf").string();

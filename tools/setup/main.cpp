@@ -11,10 +11,30 @@
 
 namespace {
 
+const char* kUsage =
+    "usage: vorentia-setup new|demo|large START [--data D] [--central C] [--temp T]\n"
+    "                      [--garita 1|2] [--port P] [--user NAME:PASSWORD]\n"
+    "                      [--invoices N] (large only; default 100000)\n"
+    "       vorentia-setup --help\n";
+
+const char* kHelp =
+    "Makes an installation in the start folder START: its station file tablas/rutafile.dbf\n"
+    "and the system's tables in the data folder (START/datos), the central data folder\n"
+    "(START/central) and the temp folder (START/temp), or in the folders given.\n"
+    "  new    an empty installation beside the sales system's tables: those already there are\n"
+    "         kept and must hold the fields this system reads, the missing ones are made empty.\n"
+    "         No user, unless --user NAME:PASSWORD makes a first one holding the returns right.\n"
+    "  demo   an installation filled with the demo data (docs/data-model.md) and its users\n"
+    "         ADMIN/admin, SUPERV/1234 (returns right), CAJERA/cajera and PEDRO/pedro;\n"
+    "         --user adds one more.\n"
+    "  large  an installation for benchmarks: --invoices N invoices of 10 lines, a pending order\n"
+    "         for each and deliveries for every second one, with products, clients, vehicles and\n"
+    "         drivers; the demo's users, or only the user --user gives.\n"
+    "  --data D, --central C, --temp T  the folders; --garita 1|2 the gatehouse number;\n"
+    "  --port P  the printer port (default: the file START/impresora.txt).\n";
+
 int usage() {
-  std::cerr << "usage: vorentia-setup new|demo|large START [--data D] [--central C] [--temp T]\n"
-               "                      [--garita 1|2] [--port P] [--user NAME:PASSWORD]\n"
-               "                      [--invoices N] (large only; default 100000)\n";
+  std::cerr << kUsage;
   return 2;
 }
 
@@ -26,6 +46,10 @@ bool toInt(std::string_view s, int& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::cout << kUsage << "\n" << kHelp;
+    return 0;
+  }
   if (argc < 3) return usage();
   std::string_view mode = argv[1];
   if (mode != "new" && mode != "demo" && mode != "large") return usage();

@@ -1,14 +1,14 @@
-// xbase: the table tool, for people and for tests.
-//   xbase struct FILE
-//   xbase dump FILE [--deleted]
-//   xbase create FILE NAME:TYPE:LENGTH[:DECIMALS] ... [--codepage CP]
-//   xbase load FILE < rows.csv
-//   xbase sql FOLDER "SELECT ..." [PARAM ...]
-//   xbase tags FILE
-//   xbase index FILE "EXPR" NAME [--for "EXPR"] [--descending] [--unique|--candidate]
-//   xbase seek FILE TAG KEY
-//   xbase check FILE
-//   xbase reindex FILE
+// vorentia-xbase: the table tool, for people and for tests.
+//   vorentia-xbase struct FILE
+//   vorentia-xbase dump FILE [--deleted]
+//   vorentia-xbase create FILE NAME:TYPE:LENGTH[:DECIMALS] ... [--codepage CP]
+//   vorentia-xbase load FILE < rows.csv
+//   vorentia-xbase sql FOLDER "SELECT ..." [PARAM ...]
+//   vorentia-xbase tags FILE
+//   vorentia-xbase index FILE "EXPR" NAME [--for "EXPR"] [--descending] [--unique|--candidate]
+//   vorentia-xbase seek FILE TAG KEY
+//   vorentia-xbase check FILE
+//   vorentia-xbase reindex FILE
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -35,16 +35,31 @@ struct Usage : std::runtime_error {
 };
 
 const char* kUsage =
-    "usage: xbase struct FILE\n"
-    "       xbase dump FILE [--deleted]\n"
-    "       xbase create FILE NAME:TYPE:LENGTH[:DECIMALS] ... [--codepage CP]\n"
-    "       xbase load FILE < rows.csv\n"
-    "       xbase sql FOLDER \"SELECT ...\" [PARAM ...]\n"
-    "       xbase tags FILE\n"
-    "       xbase index FILE \"EXPR\" NAME [--for \"EXPR\"] [--descending] [--unique|--candidate]\n"
-    "       xbase seek FILE TAG KEY\n"
-    "       xbase check FILE\n"
-    "       xbase reindex FILE\n";
+    "usage: vorentia-xbase struct FILE\n"
+    "       vorentia-xbase dump FILE [--deleted]\n"
+    "       vorentia-xbase create FILE NAME:TYPE:LENGTH[:DECIMALS] ... [--codepage CP]\n"
+    "       vorentia-xbase load FILE < rows.csv\n"
+    "       vorentia-xbase sql FOLDER \"SELECT ...\" [PARAM ...]\n"
+    "       vorentia-xbase tags FILE\n"
+    "       vorentia-xbase index FILE \"EXPR\" NAME [--for \"EXPR\"] [--descending] [--unique|--candidate]\n"
+    "       vorentia-xbase seek FILE TAG KEY\n"
+    "       vorentia-xbase check FILE\n"
+    "       vorentia-xbase reindex FILE\n"
+    "       vorentia-xbase --help\n";
+
+const char* kHelp =
+    "vorentia-xbase: shows, checks and repairs the DBF tables of an installation,\n"
+    "with their CDX indexes and FPT memos.\n"
+    "  struct FILE      the header and the fields of the table\n"
+    "  dump FILE        its rows as CSV; --deleted adds a column marking deleted rows\n"
+    "  create FILE ...  a new empty table of the fields given (NAME:TYPE:LENGTH[:DECIMALS])\n"
+    "  load FILE        appends the CSV rows of standard input, the first line naming the fields\n"
+    "  sql FOLDER \"SELECT ...\"  a query over the tables of the folder, printed as CSV\n"
+    "  tags FILE        the tags of the table's CDX index\n"
+    "  index FILE ...   adds a tag to the CDX index\n"
+    "  seek FILE TAG KEY  the row the key finds in the tag\n"
+    "  check FILE       checks the table, its memos and every tag; exits with 1 on damage\n"
+    "  reindex FILE     rebuilds every tag of the CDX index from the rows\n";
 
 std::string versionName(uint8_t v) {
   switch (v) {
@@ -421,6 +436,10 @@ int cmdReindex(const std::string& file) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::printf("%s\n%s", kUsage, kHelp);
+    return 0;
+  }
   try {
     if (args.size() < 2) throw Usage("a command and a file are needed");
     const std::string& cmd = args[0];
@@ -440,13 +459,13 @@ int main(int argc, char** argv) {
     if (cmd == "reindex" && rest.empty()) return cmdReindex(file);
     throw Usage("unknown command or arguments: " + cmd);
   } catch (const Usage& e) {
-    std::fprintf(stderr, "xbase: %s\n%s", e.what(), kUsage);
+    std::fprintf(stderr, "vorentia-xbase: %s\n%s", e.what(), kUsage);
     return 2;
   } catch (const Error& e) {
-    std::fprintf(stderr, "xbase: error %d: %s\n", e.code(), e.what());
+    std::fprintf(stderr, "vorentia-xbase: error %d: %s\n", e.code(), e.what());
     return 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "xbase: %s\n", e.what());
+    std::fprintf(stderr, "vorentia-xbase: %s\n", e.what());
     return 1;
   }
 }
