@@ -1,0 +1,215 @@
+// Main paths of the fleet, the shipping schedule and the order requests walked
+// to their end on a demo installation exactly as the installation maker writes
+// it: nothing is added by the test, every row comes from the demo or the windows.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <memory>
+
+#include "fleet/trip_windows.h"
+#include "forms/controls.h"
+#include "forms/fields.h"
+#include "forms/grid.h"
+#include "forms/scripted.h"
+#include "qt_test_environment.h"
+#include "requests/formdetped.h"
+#include "shipping/list_window.h"
+#include "shipping/schedule_windows.h"
+#include "support/station_support.h"
+#include "xbase/table.h"
+#include "xbase/workspace.h"
+
+using stationtest::child;
+using stationtest::settle;
+using xbase::Value;
+
+namespace {
+
+[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new qttest::Environment);
+
+const QString kConfirmed = QStringLiteral("CONFIRMACION");
+
+struct Demo : stationtest::Station {
+  Demo() : stationtest::Station("walk") {}
+  // Every row of a table, in natural order.
+  std::vector<std::map<std::string, Value>> all(const std::filesystem::path& folder, const char* table) {
+    auto t = xbase::Table::open(xbase::Workspace::findFile(folder, table));
+    std::vector<std::map<std::string, Value>> out;
+    for (t->goTop(); !t->eof(); t->skip()) {
+      std::map<std::string, Value> row;
+      for (const xbase::Field& f : t->fields()) {
+        Value v = t->get(f.name);
+        row[f.name] = v.type() == xbase::Type::Character ? Value(stationtest::rtrim(v.str())) : v;
+      }
+      out.push_back(std::move(row));
+    }
+    return out;
+  }
+};
+
+bool showActive(QWidget& w) {
+  w.show();
+  w.activateWindow();
+  const bool ok = QTest::qWaitForWindowExposed(&w) && QTest::qWaitForWindowActive(&w);
+  settle();
+  return ok;
+}
+
+void clickRow(forms::Grid& grid, int row) {
+  const QRect r = grid.visualRect(grid.model()->index(row, 0));
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, r.center());
+  settle();
+}
+
+QStringList column(const forms::Grid* g, const std::string& field) {
+  QStringList out;
+  for (int r = 0; r < g->model()->rowCount(); ++r) out << g->cellText(r, field);
+  return out;
+}
+
+}  // namespace
+
+// The demo's vehicle out on today's delivery comes back; another goes out.
+TEST(DemoWalk, ATripOutComesBackAndAnotherVehicleLeaves) {
+  Demo st;
+  forms::ScriptedPrompter p;
+  {
+    fleet::ReturnWindow w(st.session.tables);
+    ASSERT_TRUE(showActive(w));
+    ASSERT_EQ(w.list()->model()->rowCount(), 1);
+    clickRow(*w.list(), 0);
+    EXPECT_EQ(w.chosen(), 2);
+    w.odometer()->setValue(98275);
+    p.expectQuestion(QStringLiteral("¿DESEA GRABAR EL REGRESO DEL VEHICULO?..."), forms::Answer::Yes)
+        .expectNotice(QStringLiteral("EL REGRESO DEL VEHICULO FUE REGISTRADO CORRECTAMENTE"), kConfirmed)
+        .expectError(QStringLiteral("EN ESTOS MOMENTOS NO HAY NINGUN CARRO PENDIENTE DE REGRESO"));
+    w.saveButton()->click();
+    settle();
+    EXPECT_TRUE(p.done());
+  }
+  auto trips = st.all(st.data, "MOVCARRO");
+  ASSERT_EQ(trips.size(), 2u);
+  EXPECT_NE(trips[1].at("H_REG").str(), "");
+  EXPECT_EQ(trips[1].at("K_REG").num(), 98275);
+  {
+    fleet::DepartureWindow w(st.session.tables);
+    ASSERT_TRUE(showActive(w));
+    // Every vehicle but the placeholder is in, the one just back among them.
+    ASSERT_EQ(w.list()->model()->rowCount(), 3);
+    clickRow(*w.list(), 0);
+    EXPECT_GT(w.chosen(), 1);
+    w.odometer()->setValue(45200);
+    w.driver()->setCurrentIndex(w.driver()->findText(QStringLiteral("JESÚS OLMEDO")));
+    w.count()->setValue(1);
+    w.detail()->setText(QStringLiteral("00001003"));
+    p.expectQuestion(QStringLiteral("¿DESEA GRABAR LA SALIDA DEL VEHICULO?..."), forms::Answer::Yes)
+        .expectNotice(QStringLiteral("LA SALIDA DE ESTE VEHICULO FUE GRABADA SATISFACTORIAMENTE"), kConfirmed);
+    w.saveButton()->click();
+    settle();
+    EXPECT_TRUE(p.done());
+  }
+  trips = st.all(st.data, "MOVCARRO");
+  ASSERT_EQ(trips.size(), 3u);
+  EXPECT_EQ(trips[2].at("NSALREG").num(), 3);
+  EXPECT_EQ(trips[2].at("DETENT").str(), "00001003");
+  EXPECT_EQ(trips[2].at("H_REG").str(), "");
+}
+
+// The order marked to be shipped goes on today's schedule; the list shows it
+// beside the demo's entry, which is marked sent and then complete.
+TEST(DemoWalk, AnOrderIsScheduledAndTheDaysEntriesAreMarkedSentAndComplete) {
+  Demo st;
+  forms::ScriptedPrompter p;
+  {
+    shipping::ScheduleWindow w(st.session);
+    ASSERT_TRUE(showActive(w));
+    w.invoice()->setFocus();
+    settle();
+    QTest::keyClicks(w.invoice(), "O201");
+    QTest::keyClick(w.invoice(), Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(w.clientName()->text(), "INVERSIONES AÑASCO Y CÍA.") << "the order's client";
+    w.driver()->setCurrentIndex(w.driver()->findText(QStringLiteral("LUIS ALBERTO MUÑOZ")));
+    w.sent()->setCurrentIndex(w.sent()->findText("N"));
+    p.expectQuestion(QStringLiteral("¿DESEA GRABAR LA SALIDA DE DOCUMENTOS DE ENVIO?..."), forms::Answer::Yes)
+        .expectNotice(QStringLiteral("LA FACTURA FUE REGISTRADA SATISFACTORIAMENTE"), kConfirmed);
+    w.saveButton()->click();
+    settle();
+    EXPECT_TRUE(p.done());
+  }
+  shipping::ShippingList w(st.session.tables);
+  ASSERT_TRUE(showActive(w));
+  w.allDrivers()->setChecked(true);
+  w.searchButton()->activate();
+  settle();
+  QStringList listed = column(w.list(), "numfac");
+  listed.sort();
+  ASSERT_EQ(listed, (QStringList{"00001003", "O0000201"}));
+  clickRow(*w.list(), int(column(w.list(), "numfac").indexOf("00001003")));
+  p.expectQuestion(QStringLiteral("¿DESEA GRABAR EL ENVIO DE LA FACTURA DE ENVIO?..."), forms::Answer::Yes)
+      .expectNotice(QStringLiteral("EL REGISTRO FUE GRABADO SATISFACTORIAMENTE"), kConfirmed);
+  w.sentButton()->activate();
+  settle();
+  EXPECT_TRUE(p.done());
+  EXPECT_EQ(column(w.list(), "numfac"), QStringList{"O0000201"}) << "searched again: the sent one is gone";
+
+  w.kind()->setCurrentIndex(w.kind()->findText("ENVIADAS"));
+  w.searchButton()->activate();
+  settle();
+  ASSERT_EQ(column(w.list(), "numfac"), QStringList{"00001003"});
+  clickRow(*w.list(), 0);
+  p.expectQuestion(QStringLiteral("¿DESEA MARCAR ESTA FACTURA COMO ENVIADA COMPLETAMENTE?..."), forms::Answer::Yes)
+      .expectNotice(QStringLiteral("LA FACTURA FUE MARCADA SATISFACTORIAMENTE"), kConfirmed);
+  w.completeButton()->activate();
+  settle();
+  EXPECT_TRUE(p.done());
+  for (const auto& e : st.all(st.data, "FACENVIO")) {
+    SCOPED_TRACE(e.at("NUMFAC").str());
+    const bool demo = e.at("NUMFAC").str() == "00001003";
+    EXPECT_EQ(e.at("ENVIADA").str(), demo ? "S" : "N");
+    EXPECT_EQ(e.at("COMPLETA").str(), demo ? "S" : "N");
+  }
+}
+
+// The demo's order request of today is found by the window's opening filter;
+// a line is marked as asked of a supplier and the request finished.
+TEST(DemoWalk, TheDaysOrderRequestIsFollowedUpAndFinished) {
+  Demo st;
+  forms::ScriptedPrompter p;
+  requests::RequestManagement w(st.session);
+  ASSERT_TRUE(showActive(w));
+  child<QAbstractButton>(w, "cmdBuscar")->click();
+  settle();
+  auto* upper = child<forms::Grid>(w, "grdMaestro");
+  auto* lower = child<forms::Grid>(w, "grdDetalle");
+  ASSERT_EQ(column(upper, "NOPED"), QStringList{"00000001"});
+  ASSERT_EQ(lower->model()->rowCount(), 3);
+
+  child<forms::Picker>(w, "cboSolicitado")->setCurrentIndex(1);  // SI
+  stationtest::typeOver(child<forms::TextBox>(w, "txtProveedor"), QStringLiteral("maderera la montaña"));
+  p.expectQuestion(requests::kSaveChanges, forms::Answer::Yes).expectNotice(requests::kSaved, kConfirmed);
+  forms::activate(child<QAbstractButton>(w, "cmdGuardarLinea"));
+  settle();
+  EXPECT_TRUE(p.done());
+
+  child<forms::Picker>(w, "cboCambiarEstatus")->setCurrentIndex(1);  // (T) TERMINADA
+  child<QPlainTextEdit>(w, "edtObsestat")->setPlainText(QStringLiteral("PEDIDO A PROVEEDOR"));
+  p.expectQuestion(requests::kSaveChanges, forms::Answer::Yes)
+      .expectPlain(requests::kNothingFound)
+      .expectNotice(requests::kSaved, kConfirmed);
+  forms::activate(child<QAbstractButton>(w, "cmdGuardarPedido"));
+  settle();
+  EXPECT_TRUE(p.done());
+
+  const auto heads = st.all(st.central, "OPEDIDOS");
+  ASSERT_EQ(heads.size(), 1u);
+  EXPECT_EQ(heads[0].at("ESTATUS").str(), "T");
+  EXPECT_FALSE(heads[0].at("FTERMPED").date().empty());
+  const auto lines = st.all(st.central, "DOPEDIDOS");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].at("SOLICITADO").str(), "S");
+  EXPECT_EQ(lines[0].at("NOMPROV").str(), "MADERERA LA MONTAÑA");
+  EXPECT_EQ(lines[1].at("SOLICITADO").str(), "N");
+}
