@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "fleet/trips.h"
-#include "fleet/ui.h"
+#include "common/widgets.h"
 #include "forms/application.h"
 #include "shell/netok.h"
 
@@ -131,9 +131,9 @@ void CatalogueWindow::build() {
   detail_ = new QWidget;
   auto* dg = new QGridLayout(detail_);
   dg->setContentsMargins(0, 6, 0, 0);
-  dg->addWidget(fieldLabel(QStringLiteral("Codigo"), code_), 0, 0);
+  dg->addWidget(common::fieldLabel(QStringLiteral("Codigo"), code_), 0, 0);
   dg->addWidget(code_, 0, 1, Qt::AlignLeft);
-  dg->addWidget(fieldLabel(QStringLiteral("Nombre"), name_), 1, 0);
+  dg->addWidget(common::fieldLabel(QStringLiteral("Nombre"), name_), 1, 0);
   dg->addWidget(name_, 1, 1);
   auto* pictures = new QHBoxLayout;
   pictures->addStretch();

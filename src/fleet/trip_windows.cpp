@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "fleet/trips.h"
-#include "fleet/ui.h"
+#include "common/widgets.h"
 #include "forms/application.h"
 #include "forms/clock.h"
 #include "forms/focus.h"
@@ -105,24 +105,24 @@ DepartureWindow::DepartureWindow(xbase::Workspace& ws, QWidget* parent)
 
   auto* inputs = new QGroupBox;
   auto* g = new QGridLayout(inputs);
-  g->addWidget(fieldLabel(QStringLiteral("Kilom_Salida"), odometer_), 0, 0);
+  g->addWidget(common::fieldLabel(QStringLiteral("Kilom_Salida"), odometer_), 0, 0);
   g->addWidget(odometer_, 0, 1, Qt::AlignLeft);
-  g->addWidget(fieldLabel(QStringLiteral("Hora_Salida"), time_), 0, 2);
+  g->addWidget(common::fieldLabel(QStringLiteral("Hora_Salida"), time_), 0, 2);
   g->addWidget(time_, 0, 3, Qt::AlignLeft);
-  g->addWidget(fieldLabel(QStringLiteral("Conductor"), driver_), 1, 0);
+  g->addWidget(common::fieldLabel(QStringLiteral("Conductor"), driver_), 1, 0);
   g->addWidget(driver_, 1, 1);
-  g->addWidget(fieldLabel(QStringLiteral("Cant_entregas"), count_), 1, 2);
+  g->addWidget(common::fieldLabel(QStringLiteral("Cant_entregas"), count_), 1, 2);
   g->addWidget(count_, 1, 3, Qt::AlignLeft);
-  g->addWidget(fieldLabel(QStringLiteral("Det_entregas"), detail_), 2, 0);
+  g->addWidget(common::fieldLabel(QStringLiteral("Det_entregas"), detail_), 2, 0);
   g->addWidget(detail_, 2, 1, 1, 3);
   g->setColumnStretch(1, 1);
 
   auto* top = new QHBoxLayout;
-  top->addWidget(framed(QStringLiteral("LISTA DE VEHICULOS DISPONIBLES"), list_), 1);
-  top->addWidget(calendarPicture(), 0, Qt::AlignTop);
+  top->addWidget(common::framed(QStringLiteral("LISTA DE VEHICULOS DISPONIBLES"), list_), 1);
+  top->addWidget(common::calendarPicture(), 0, Qt::AlignTop);
 
   auto* root = new QVBoxLayout(this);
-  root->addWidget(heading(QStringLiteral("REGISTRO DE SALIDA DE VEHICULOS")));
+  root->addWidget(common::heading(QStringLiteral("REGISTRO DE SALIDA DE VEHICULOS")));
   root->addLayout(top, 1);
   root->addWidget(inputs);
   root->addLayout(buttonRow({save_, exit_}));
@@ -152,7 +152,7 @@ DepartureWindow::~DepartureWindow() { list_->setSource(nullptr); }
 void DepartureWindow::resetInputs() {
   chosen_ = 0;
   odometer_->setValue(0);
-  time_->setText(tripTime());
+  time_->setText(common::tripTime());
   driver_->setCurrentIndex(driver_->count() > 0 ? 0 : -1);
   count_->setValue(0);
   detail_->clear();
@@ -183,7 +183,7 @@ void DepartureWindow::choose(int row) {
   for (QWidget* w : {static_cast<QWidget*>(odometer_), static_cast<QWidget*>(driver_),
                      static_cast<QWidget*>(count_), static_cast<QWidget*>(detail_)})
     w->setEnabled(true);
-  time_->setText(tripTime());
+  time_->setText(common::tripTime());
 }
 
 void DepartureWindow::save() {
@@ -261,9 +261,9 @@ ReturnWindow::ReturnWindow(xbase::Workspace& ws, QWidget* parent)
 
   auto* inputs = new QGroupBox;
   auto* g = new QGridLayout(inputs);
-  g->addWidget(fieldLabel(QStringLiteral("Kilometraje de Regreso"), odometer_), 0, 0);
+  g->addWidget(common::fieldLabel(QStringLiteral("Kilometraje de Regreso"), odometer_), 0, 0);
   g->addWidget(odometer_, 0, 1, Qt::AlignLeft);
-  g->addWidget(fieldLabel(QStringLiteral("Hora de Regreso"), time_), 1, 0);
+  g->addWidget(common::fieldLabel(QStringLiteral("Hora de Regreso"), time_), 1, 0);
   g->addWidget(time_, 1, 1, Qt::AlignLeft);
   g->setColumnStretch(2, 1);
   inputs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -275,11 +275,11 @@ ReturnWindow::ReturnWindow(xbase::Workspace& ws, QWidget* parent)
   left->addLayout(buttonRow({save_, exit_}));
   auto* bottom = new QHBoxLayout;
   bottom->addLayout(left, 1);
-  bottom->addWidget(calendarPicture(), 0, Qt::AlignBottom);
+  bottom->addWidget(common::calendarPicture(), 0, Qt::AlignBottom);
 
   auto* root = new QVBoxLayout(this);
-  root->addWidget(heading(QStringLiteral("REGISTRO DE HORA DE REGRESO")));
-  root->addWidget(framed(QStringLiteral("Vehiculos Pendientes de Regreso"), list_), 1);
+  root->addWidget(common::heading(QStringLiteral("REGISTRO DE HORA DE REGRESO")));
+  root->addWidget(common::framed(QStringLiteral("Vehiculos Pendientes de Regreso"), list_), 1);
   root->addLayout(bottom);
 
   setTabOrder(list_, odometer_);
@@ -302,7 +302,7 @@ void ReturnWindow::reset() {
   chosen_ = 0;
   odometer_->setValue(0);
   odometer_->setEnabled(false);
-  time_->setText(tripTime());
+  time_->setText(common::tripTime());
 }
 
 void ReturnWindow::loadTrips() {
@@ -320,7 +320,7 @@ void ReturnWindow::choose(int row) {
   if (row < 0 || row >= trips_.rowCount()) return;
   chosen_ = static_cast<int64_t>(trips_.value(row, "nsalreg").num());
   odometer_->setEnabled(true);
-  time_->setText(tripTime());
+  time_->setText(common::tripTime());
 }
 
 void ReturnWindow::save() {
@@ -360,13 +360,13 @@ AvailabilityWindow::AvailabilityWindow(xbase::Workspace& ws, QWidget* parent)
   exit_->onClick([this] { finish(Accepted); });
 
   auto* top = new QHBoxLayout;
-  top->addWidget(framed(QStringLiteral("LISTA DE VEHICULOS DISPONIBLES"), available_), 1);
-  top->addWidget(calendarPicture(), 0, Qt::AlignTop);
+  top->addWidget(common::framed(QStringLiteral("LISTA DE VEHICULOS DISPONIBLES"), available_), 1);
+  top->addWidget(common::calendarPicture(), 0, Qt::AlignTop);
 
   auto* root = new QVBoxLayout(this);
-  root->addWidget(heading(QStringLiteral("DISPONIBILIDAD DE VEHICULOS")));
+  root->addWidget(common::heading(QStringLiteral("DISPONIBILIDAD DE VEHICULOS")));
   root->addLayout(top, 1);
-  root->addWidget(framed(QStringLiteral("LISTA DE VEHICULOS LLEVANDO ENTREGAS"), out_), 1);
+  root->addWidget(common::framed(QStringLiteral("LISTA DE VEHICULOS LLEVANDO ENTREGAS"), out_), 1);
   root->addLayout(buttonRow({exit_}));
 
   available_->setSource(&free_);

@@ -26,14 +26,6 @@ int64_t addCatalogueRow(xbase::Table& catalogue, const std::string& name) {
 
 int64_t nextCatalogueCode(xbase::Table& catalogue) { return model::nextNumber(catalogue, "CODIGO"); }
 
-std::vector<Entry> byName(query::Engine& q, const std::string& catalogue) {
-  // The catalogue's name comes from this code only, never from the user.
-  query::Cursor c = q.query("SELECT codigo, nombre FROM " + catalogue + " ORDER BY nombre, codigo");
-  std::vector<Entry> out;
-  for (size_t r = 0; r < c.rowCount(); ++r) out.push_back({whole(c.value(r, 0)), text(c.value(r, 1))});
-  return out;
-}
-
 bool vehiclesConfigured(query::Engine& q) {
   query::Cursor c = q.query("SELECT count(*) FROM carros WHERE codigo <> ?1", {xbase::Value(kPlaceholderVehicle)});
   return c.rowCount() > 0 && whole(c.value(0, 0)) > 0;

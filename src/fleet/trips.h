@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/catalogues.h"
 #include "xbase/table.h"
 
 namespace query {
@@ -17,10 +18,7 @@ namespace fleet {
 // The vehicle that stands for "none chosen"; never available for a trip.
 constexpr int64_t kPlaceholderVehicle = 1;
 
-struct Entry {
-  int64_t code = 0;
-  std::string name;
-};
+using common::Entry;
 
 // Adds a row to a catalogue (CARROS, CHOFER) with the next code, taken under
 // the table's numbering lock so that two stations never store the same one.
@@ -30,7 +28,7 @@ int64_t addCatalogueRow(xbase::Table& catalogue, const std::string& name);
 int64_t nextCatalogueCode(xbase::Table& catalogue);
 
 // Drivers (or any catalogue) sorted by name, the placeholder first.
-std::vector<Entry> byName(query::Engine& q, const std::string& catalogue);
+using common::byName;
 
 // True when CARROS holds a vehicle other than the placeholder.
 bool vehiclesConfigured(query::Engine& q);

@@ -8,12 +8,12 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "common/report_print.h"
 #include "forms/clock.h"
 #include "forms/fields.h"
 #include "forms/grid.h"
 #include "forms/prompter.h"
 #include "forms/rows.h"
-#include "inventory/printing.h"
 #include "inventory/widgets.h"
 #include "model/numbers.h"
 #include "query/engine.h"
@@ -97,13 +97,13 @@ void Moviprod::build() {
   auto* filter = new QGroupBox(QStringLiteral("Período y producto"), this);
   auto* f = new QHBoxLayout(filter);
   f->setSpacing(8);
-  f->addWidget(fieldLabel(QStringLiteral("Desde:"), from_));
+  f->addWidget(common::fieldLabel(QStringLiteral("Desde:"), from_));
   f->addWidget(from_);
   f->addSpacing(16);
-  f->addWidget(fieldLabel(QStringLiteral("Hasta:"), to_));
+  f->addWidget(common::fieldLabel(QStringLiteral("Hasta:"), to_));
   f->addWidget(to_);
   f->addSpacing(16);
-  f->addWidget(fieldLabel(QStringLiteral("Producto:"), product_));
+  f->addWidget(common::fieldLabel(QStringLiteral("Producto:"), product_));
   f->addWidget(product_);
   f->addWidget(seek_);
   f->addStretch(1);
@@ -202,8 +202,8 @@ void Moviprod::print() {
       for (const char* n : {"vr_fech1", "vr_fech2", "vr_cprod"}) s.release(n);
     }
   } release{s_};
-  auto rows = cursorRows(*cur);
-  printReport(s_, "RPMovip", *rows, header, this);
+  common::CursorSource rows(*cur);
+  common::previewOrPrint(s_, "RPMovip", rows, header, this);
 }
 
 void openMoviprod(shell::Session& s, QWidget* from) {

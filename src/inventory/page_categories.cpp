@@ -104,9 +104,9 @@ class CategoriesPage : public EntryPage {
     codeRow->addWidget(code_);
     codeRow->addStretch(1);
     codeRow->addWidget(banner_);
-    g->addWidget(fieldLabel(QStringLiteral("Código"), code_), 0, 0);
+    g->addWidget(common::fieldLabel(QStringLiteral("Código"), code_), 0, 0);
     g->addLayout(codeRow, 0, 1);
-    g->addWidget(fieldLabel(QStringLiteral("Descripción"), name_), 1, 0);
+    g->addWidget(common::fieldLabel(QStringLiteral("Descripción"), name_), 1, 0);
     g->addWidget(name_, 1, 1, Qt::AlignLeft);
     g->setColumnStretch(1, 1);
 

@@ -185,7 +185,7 @@ class ProductsPage : public EntryPage {
     g->setVerticalSpacing(10);
     int r = 0;
     auto line = [&](const QString& caption, QWidget* field, QLayout* rest = nullptr) {
-      g->addWidget(fieldLabel(caption, field), r, 0);
+      g->addWidget(common::fieldLabel(caption, field), r, 0);
       if (rest) {
         g->addLayout(rest, r, 1);
       } else {

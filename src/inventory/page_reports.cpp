@@ -6,9 +6,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "common/report_print.h"
 #include "inventory/creaprod.h"
 #include "inventory/moviprod.h"
-#include "inventory/printing.h"
 #include "inventory/widgets.h"
 
 namespace inventory {
@@ -61,8 +61,7 @@ class ReportsPage : public InventoryPage {
  private:
   void print(const char* layout, const char* tag, bool categories) {
     xbase::Table& t = categories ? frame().categor() : frame().producto();
-    auto rows = tableRows(t, tag);
-    printReport(frame().session(), layout, *rows, {}, this);
+    common::previewOrPrint(frame().session(), layout, *common::tableRows(t, tag), {}, this);
   }
 
   forms::Button *production_, *movements_, *stock_, *prices_, *categories_, *exit_;

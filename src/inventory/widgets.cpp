@@ -30,13 +30,6 @@ forms::NumberBox* numberBox(QWidget* parent, const char* name, const QString& ma
   return n;
 }
 
-QLabel* fieldLabel(const QString& text, QWidget* buddy) {
-  auto* l = new QLabel(text);
-  l->setBuddy(buddy);
-  l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  return l;
-}
-
 forms::TextBox* banner(QWidget* parent, const char* name) {
   auto* b = new forms::TextBox(parent);
   b->setObjectName(QString::fromLatin1(name));

@@ -3,6 +3,7 @@
 // them, sized in characters, labels standing left of their fields.
 #include <QString>
 
+#include "common/widgets.h"
 #include "forms/controls.h"
 #include "forms/fields.h"
 
@@ -17,8 +18,6 @@ forms::Button* button(QWidget* parent, const char* name, const QString& caption)
 // A box of at most `limit` characters, `chars` wide, its text selected on entry.
 forms::TextBox* textBox(QWidget* parent, const char* name, int limit, int chars, bool capitals = true);
 forms::NumberBox* numberBox(QWidget* parent, const char* name, const QString& mask);
-// A label standing left of its field, its text against the field.
-QLabel* fieldLabel(const QString& text, QWidget* buddy);
 // The banner of an entry ("Nuevo Producto"): a box that is never enabled.
 forms::TextBox* banner(QWidget* parent, const char* name);
 // A box that only shows a value: never enabled, never in the tab order.

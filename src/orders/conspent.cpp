@@ -18,9 +18,9 @@
 #include "forms/grid.h"
 #include "forms/prompter.h"
 #include "model/numbers.h"
-#include "orders/keyed_rows.h"
-#include "orders/report_print.h"
-#include "orders/widgets.h"
+#include "common/keyed_rows.h"
+#include "common/report_print.h"
+#include "common/widgets.h"
 #include "query/engine.h"
 #include "shell/areas.h"
 #include "shell/lookups.h"
@@ -108,8 +108,8 @@ class ConspentPage : public QWidget {
   Conspent& w_;
   Conspent::Page which_;
   std::unique_ptr<xbase::Table> pedidos_;
-  std::unique_ptr<KeyedRows> lines_;
-  std::unique_ptr<KeyedRows> deliveries_;
+  std::unique_ptr<common::KeyedRows> lines_;
+  std::unique_ptr<common::KeyedRows> deliveries_;
 
   forms::TextBox* number_;
   forms::DateBox* date_;
@@ -129,11 +129,11 @@ ConspentPage::ConspentPage(Conspent& w, Conspent::Page which) : QWidget(nullptr)
   shell::Session& s = w.session();
   pedidos_ = xbase::Table::open(s.tables.find("PEDIDOS")->path());
   pedidos_->setOrder("pfactura");
-  lines_ = std::make_unique<KeyedRows>(s.tables.find("DPEDIDOS")->path(), "dpfactura");
-  if (second()) deliveries_ = std::make_unique<KeyedRows>(s.tables.find("ENTREGAS")->path(), "EENLACE");
+  lines_ = std::make_unique<common::KeyedRows>(s.tables.find("DPEDIDOS")->path(), "dpfactura");
+  if (second()) deliveries_ = std::make_unique<common::KeyedRows>(s.tables.find("ENTREGAS")->path(), "EENLACE");
 
   const int ch = fontMetrics().averageCharWidth();
-  number_ = textBox(this, "txtFactura", 8, 12);
+  number_ = common::textBox(this, "txtFactura", 8, 12);
   number_->setFixedWidth(ch * 13);
   date_ = new forms::DateBox(this);
   date_->setObjectName(QStringLiteral("txtFecha"));
@@ -154,7 +154,7 @@ ConspentPage::ConspentPage(Conspent& w, Conspent::Page which) : QWidget(nullptr)
                        static_cast<QLineEdit*>(name_), static_cast<QLineEdit*>(address_),
                        static_cast<QLineEdit*>(deliverTo_)}) {
     if (!e) continue;
-    displayOnly(e);
+    common::displayOnly(e);
     readableWhenDisabled(e);
     e->setEnabled(false);
   }
@@ -213,20 +213,20 @@ ConspentPage::ConspentPage(Conspent& w, Conspent::Page which) : QWidget(nullptr)
   }
 
   if (edit()) {
-    another_ = button(this, "cmdConsultar", QStringLiteral("\\<Consultar"));
+    another_ = common::button(this, "cmdConsultar", QStringLiteral("\\<Consultar"));
   } else if (second()) {
-    another_ = button(this, "cmdOtra", QString(), QStringLiteral("Seleccionar Otra Factura"));
+    another_ = common::button(this, "cmdOtra", QString(), QStringLiteral("Seleccionar Otra Factura"));
     another_->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     another_->setMinimumWidth(ch * 6);
     another_->setFixedWidth(ch * 6);
   } else {
-    another_ = button(this, "cmdOtra", QStringLiteral("\\<OTRA FACTURA"));
+    another_ = common::button(this, "cmdOtra", QStringLiteral("\\<OTRA FACTURA"));
   }
   const bool hotKeys = edit() || !second();
   const QString printCaption = edit() || second() ? QStringLiteral("Imprimir") : QStringLiteral("IMPRIMIR");
   const QString quitCaption = edit() || second() ? QStringLiteral("Salir") : QStringLiteral("SALIR");
-  print_ = button(this, "cmdImprimir", hotKeys ? QStringLiteral("\\<") + printCaption : printCaption);
-  quit_ = button(this, "cmdSalir", hotKeys ? QStringLiteral("\\<") + quitCaption : quitCaption);
+  print_ = common::button(this, "cmdImprimir", hotKeys ? QStringLiteral("\\<") + printCaption : printCaption);
+  quit_ = common::button(this, "cmdSalir", hotKeys ? QStringLiteral("\\<") + quitCaption : quitCaption);
 
   QLabel* clientLabel = new QLabel(
       !second() && edit() ? QStringLiteral("Cliente") : QStringLiteral("Cliente/Distrib."), this);
@@ -456,7 +456,7 @@ void ConspentPage::printOrder() {
     forms::prompter().error(kNothingToPrint);
     return;
   }
-  previewOrPrint(s, "rpPedido", rows, header, &w_, report::Eject::None);
+  common::previewOrPrint(s, "rpPedido", *common::tableRows(rows), header, &w_);
 }
 
 void ConspentPage::printDeliveries() {
@@ -477,7 +477,7 @@ void ConspentPage::printDeliveries() {
   report::Variables pageVariables;
   for (const char* name : {"factura", "fecha", "cliente", "entregara", "direccion"})
     if (auto v = s.get(name)) pageVariables[name] = *v;
-  previewOrPrint(s, "rpEntreg", rows, pageVariables, &w_, report::Eject::None);
+  common::previewOrPrint(s, "rpEntreg", *common::tableRows(rows), pageVariables, &w_);
 }
 
 Conspent::Conspent(shell::Session& session, Mode mode, QWidget* parent)

@@ -19,7 +19,7 @@
 #include "model/numbers.h"
 #include "orders/prnent.h"
 #include "orders/voucher.h"
-#include "orders/widgets.h"
+#include "common/widgets.h"
 #include "query/engine.h"
 #include "shell/areas.h"
 #include "shell/netok.h"
@@ -90,13 +90,13 @@ QuantityDialog::QuantityDialog(const QString& code, const QString& descrip, doub
   codeBox->setObjectName(QStringLiteral("txtCodigo"));
   codeBox->setText(code);
   codeBox->setFixedWidth(ch * 15);
-  displayOnly(codeBox);
+  common::displayOnly(codeBox);
   auto* descBox = new forms::TextBox(this);
   descBox->setObjectName(QStringLiteral("txtDescrip"));
   descBox->setText(descrip);
   descBox->setMinimumWidth(ch * 52);
   descBox->setCursorPosition(0);
-  displayOnly(descBox);
+  common::displayOnly(descBox);
   quantity_ = new forms::NumberBox(QStringLiteral("9,999,999.99"), this);
   quantity_->setObjectName(QStringLiteral("txtCantidad"));
   quantity_->setSelectOnEntry();
@@ -107,8 +107,8 @@ QuantityDialog::QuantityDialog(const QString& code, const QString& descrip, doub
                           this);
   mode->setObjectName(QStringLiteral("lblModo"));
   mode->setStyleSheet(QStringLiteral("color: #1f4e9c; font-weight: bold;"));
-  auto* accept = button(this, "cmdAceptar", QStringLiteral("\\<Aceptar"), QString());
-  auto* cancel = button(this, "cmdCancelar", QStringLiteral("\\<Cancelar"), QString());
+  auto* accept = common::button(this, "cmdAceptar", QStringLiteral("\\<Aceptar"), QString());
+  auto* cancel = common::button(this, "cmdCancelar", QStringLiteral("\\<Cancelar"), QString());
 
   auto* box = new QGroupBox(this);
   auto* g = new QGridLayout(box);
@@ -173,7 +173,7 @@ DeliveriesPage::DeliveriesPage(Pedent& frame) : PedentPage(frame) {
   shell::Session& s = this->frame().session();
   engine_ = std::make_unique<query::Engine>(s.tables);
   // The name is chosen once; every load makes the table anew under it.
-  tmpdp_ = makeWorkTable(xbase::Workspace::localPath(s.tmppath_), tmpdpFields());
+  tmpdp_ = common::makeWorkTable(xbase::Workspace::localPath(s.tmppath_), tmpdpFields());
   s.set("atmpdp", xbase::Value(tmpdp_.name));
   build();
   rows_ = std::make_unique<forms::TableSource>(*tmpdp_.table);
@@ -191,32 +191,32 @@ void DeliveriesPage::windowClosing() { releaseLocks(); }
 void DeliveriesPage::build() {
   const int ch = fontMetrics().averageCharWidth();
 
-  number_ = textBox(this, "txtFactura", 8, 12);
+  number_ = common::textBox(this, "txtFactura", 8, 12);
   number_->setMaximumWidth(ch * 14);
   date_ = new forms::DateBox(this);
   date_->setObjectName(QStringLiteral("txtFecha"));
   date_->setFixedWidth(ch * 14);
-  displayOnly(date_);
+  common::displayOnly(date_);
   clientNo_ = new forms::NumberBox(QStringLiteral("99999999"), this);
   clientNo_->setObjectName(QStringLiteral("txtNumcli"));
   clientNo_->setFixedWidth(ch * 12);
   clientNo_->setAlignment(Qt::AlignRight);
-  displayOnly(clientNo_);
-  clientName_ = textBox(this, "txtNomcli", 50, 30);
-  displayOnly(clientName_);
-  deliverTo_ = textBox(this, "txtEntregara", 50, 30);
-  phone_ = textBox(this, "txtEntTel", 50, 20);
-  address_ = textBox(this, "txtDireccion", 50, 30);
-  displayOnly(address_);
-  nument_ = textBox(this, "txtNument", 10, 10);
+  common::displayOnly(clientNo_);
+  clientName_ = common::textBox(this, "txtNomcli", 50, 30);
+  common::displayOnly(clientName_);
+  deliverTo_ = common::textBox(this, "txtEntregara", 50, 30);
+  phone_ = common::textBox(this, "txtEntTel", 50, 20);
+  address_ = common::textBox(this, "txtDireccion", 50, 30);
+  common::displayOnly(address_);
+  nument_ = common::textBox(this, "txtNument", 10, 10);
   nument_->setAlignment(Qt::AlignRight);
   nument_->setFixedWidth(ch * 12);
-  displayOnly(nument_);
+  common::displayOnly(nument_);
   nument_->setStyleSheet(QStringLiteral("font-weight: bold;"));
   deliveryDate_ = new forms::DateBox(this);
   deliveryDate_->setObjectName(QStringLiteral("txtFechaEnt"));
   deliveryDate_->setFixedWidth(ch * 14);
-  receiver_ = textBox(this, "txtRecibido", 30, 24);
+  receiver_ = common::textBox(this, "txtRecibido", 30, 24);
   for (QLineEdit* e : {static_cast<QLineEdit*>(number_), static_cast<QLineEdit*>(date_),
                        static_cast<QLineEdit*>(clientNo_),
                        static_cast<QLineEdit*>(clientName_), static_cast<QLineEdit*>(address_),
@@ -239,7 +239,7 @@ void DeliveriesPage::build() {
   driver_ = new forms::Picker(this);
   driver_->setObjectName(QStringLiteral("cmbConductor"));
   driver_->setMinimumContentsLength(22);
-  helper_ = textBox(this, "txtAyudante", 50, 24);
+  helper_ = common::textBox(this, "txtAyudante", 50, 24);
 
   grid_ = new forms::Grid(this);
   grid_->setObjectName(QStringLiteral("Grid1"));
@@ -255,14 +255,14 @@ void DeliveriesPage::build() {
                       fontMetrics().horizontalAdvance(QStringLiteral("0000-0000000")) + 12}});
 
   const QString tip = QString::fromLatin1(kRegisterTip);
-  register_ = button(this, "cmdRegEnt", QStringLiteral("\\<Reg. Entrega"), tip);
-  deliverAll_ = button(this, "cmdEntTodo", QStringLiteral("\\<Entregar Todo"), tip);
-  restoreAll_ = button(this, "cmdRestTodo", QStringLiteral("Res\\<taurar Todo"), tip);
-  restoreOne_ = button(this, "cmdRestProd", QStringLiteral("Restaurar \\<Producto"), tip);
-  save_ = button(this, "cmdGrabar", QStringLiteral("\\<Grabar"), QStringLiteral("Registrar Entrega"));
-  print_ = button(this, "cmdImprimir", QStringLiteral("\\<Imprimir"), QStringLiteral("Registrar Entrega"));
-  undo_ = button(this, "cmdDeshacer", QStringLiteral("\\<Deshacer"), QStringLiteral("Seleccionar Otra Factura"));
-  quit_ = button(this, "cmdSalir", QStringLiteral("\\<Salir"), QStringLiteral("Salir"));
+  register_ = common::button(this, "cmdRegEnt", QStringLiteral("\\<Reg. Entrega"), tip);
+  deliverAll_ = common::button(this, "cmdEntTodo", QStringLiteral("\\<Entregar Todo"), tip);
+  restoreAll_ = common::button(this, "cmdRestTodo", QStringLiteral("Res\\<taurar Todo"), tip);
+  restoreOne_ = common::button(this, "cmdRestProd", QStringLiteral("Restaurar \\<Producto"), tip);
+  save_ = common::button(this, "cmdGrabar", QStringLiteral("\\<Grabar"), QStringLiteral("Registrar Entrega"));
+  print_ = common::button(this, "cmdImprimir", QStringLiteral("\\<Imprimir"), QStringLiteral("Registrar Entrega"));
+  undo_ = common::button(this, "cmdDeshacer", QStringLiteral("\\<Deshacer"), QStringLiteral("Seleccionar Otra Factura"));
+  quit_ = common::button(this, "cmdSalir", QStringLiteral("\\<Salir"), QStringLiteral("Salir"));
 
   // The order.
   auto* order = new QGroupBox(QStringLiteral("Pedido"), this);
@@ -427,7 +427,7 @@ void DeliveriesPage::remakeWorkTable() {
 void DeliveriesPage::enterNumber() {
   state_ = State::Idle;
   remembered_.clear();
-  emptyTable(*tmpdp_.table);
+  common::emptyTable(*tmpdp_.table);
   showLines(-1);
   for (QLineEdit* e : {static_cast<QLineEdit*>(number_), static_cast<QLineEdit*>(date_),
                        static_cast<QLineEdit*>(clientNo_),
@@ -485,7 +485,7 @@ forms::Leave DeliveriesPage::load(const std::string& number) {
 
   remakeWorkTable();
   copyLines(number);
-  if (rowCount(*tmpdp_.table) == 0) {
+  if (common::rowCount(*tmpdp_.table) == 0) {
     forms::prompter().error(kOrderWithoutLines);
     undo_->setFocus(Qt::OtherFocusReason);
     return forms::Leave::to(undo_);

@@ -14,7 +14,7 @@
 #include "forms/focus.h"
 #include "forms/window.h"
 #include "orders/pedent.h"
-#include "orders/work_tables.h"
+#include "common/work_tables.h"
 
 namespace forms {
 class Button;
@@ -117,7 +117,7 @@ class DeliveriesPage : public PedentPage {
   bool pickup() const;
 
   std::unique_ptr<query::Engine> engine_;
-  WorkTable tmpdp_;
+  common::WorkTable tmpdp_;
   std::unique_ptr<forms::TableSource> rows_;
   State state_ = State::Idle;
   std::string remembered_;  // link key of the grid line last selected

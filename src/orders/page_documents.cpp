@@ -17,7 +17,7 @@
 #include "forms/prompter.h"
 #include "model/numbers.h"
 #include "orders/seekent.h"
-#include "orders/widgets.h"
+#include "common/widgets.h"
 #include "shell/netok.h"
 #include "shell/session.h"
 #include "xbase/expr.h"
@@ -40,7 +40,7 @@ forms::TextBox* displayBox(QWidget* parent, const char* name, int chars) {
   auto* t = new forms::TextBox(parent);
   t->setObjectName(QString::fromLatin1(name));
   t->setMinimumWidth(t->fontMetrics().averageCharWidth() * chars);
-  displayOnly(t);
+  common::displayOnly(t);
   return t;
 }
 
@@ -49,7 +49,7 @@ forms::NumberBox* amountBox(QWidget* parent, const char* name) {
   n->setObjectName(QString::fromLatin1(name));
   n->setAlignment(Qt::AlignRight);
   n->setFixedWidth(n->fontMetrics().averageCharWidth() * 14);
-  displayOnly(n);
+  common::displayOnly(n);
   // Disabled while nothing is loaded, yet an amount shown must read plainly.
   QPalette p = n->palette();
   p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
@@ -116,12 +116,12 @@ void DocumentsPage::build() {
   number_->setLimit(8).setSelectOnEntry();
   number_->setFixedWidth(ch * 13);
   number_->setAlignment(Qt::AlignRight);
-  search_ = button(this, "cmdBuscar", QStringLiteral("\\<Buscar"), QStringLiteral("Buscar Entregas"));
+  search_ = common::button(this, "cmdBuscar", QStringLiteral("\\<Buscar"), QStringLiteral("Buscar Entregas"));
   search_->setMinimumWidth(ch * 10);
   deliveryDate_ = new forms::DateBox(this);
   deliveryDate_->setObjectName(QStringLiteral("txtFechaEnt"));
   deliveryDate_->setFixedWidth(ch * 14);
-  displayOnly(deliveryDate_);
+  common::displayOnly(deliveryDate_);
   receiver_ = displayBox(this, "txtRecibido", 36);
 
   factura_ = displayBox(this, "txtFactura", 10);
@@ -129,12 +129,12 @@ void DocumentsPage::build() {
   fecha_ = new forms::DateBox(this);
   fecha_->setObjectName(QStringLiteral("txtFecha"));
   fecha_->setFixedWidth(ch * 14);
-  displayOnly(fecha_);
+  common::displayOnly(fecha_);
   clientNo_ = new forms::NumberBox(QStringLiteral("99999999"), this);
   clientNo_->setObjectName(QStringLiteral("txtNumcli"));
   clientNo_->setFixedWidth(ch * 12);
   clientNo_->setAlignment(Qt::AlignRight);
-  displayOnly(clientNo_);
+  common::displayOnly(clientNo_);
   clientName_ = displayBox(this, "txtNomcli", 40);
   deliverTo_ = displayBox(this, "txtEntregara", 40);
   address_ = displayBox(this, "txtDireccion", 40);
@@ -216,7 +216,7 @@ void DocumentsPage::build() {
         "QLabel { border: 1px solid #8fa3c0; border-radius: 3px; background: #eef3fa; padding: 3px; }"));
     keepPlaceWhenHidden(sent);
     sentMark_[size_t(i)] = sent;
-    auto* toggle = button(this, toggleNames[i], names[i], QStringLiteral("Marcar como recibido"));
+    auto* toggle = common::button(this, toggleNames[i], names[i], QStringLiteral("Marcar como recibido"));
     toggle->setFixedSize(markWidth, markHeight);
     keepPlaceWhenHidden(toggle);
     receivedToggle_[size_t(i)] = toggle;
@@ -282,9 +282,9 @@ void DocumentsPage::build() {
   r->setRowStretch(3, 1);
   d->addLayout(r, 1);
 
-  save_ = button(this, "cmdGrabar", QStringLiteral("\\<Grabar"), QStringLiteral("Registrar Entrega"));
-  undo_ = button(this, "cmdDeshacer", QStringLiteral("\\<Deshacer"), QStringLiteral("Seleccionar Otra Factura"));
-  quit_ = button(this, "cmdSalir", QStringLiteral("\\<Salir"), QStringLiteral("Salir"));
+  save_ = common::button(this, "cmdGrabar", QStringLiteral("\\<Grabar"), QStringLiteral("Registrar Entrega"));
+  undo_ = common::button(this, "cmdDeshacer", QStringLiteral("\\<Deshacer"), QStringLiteral("Seleccionar Otra Factura"));
+  quit_ = common::button(this, "cmdSalir", QStringLiteral("\\<Salir"), QStringLiteral("Salir"));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(undo_);

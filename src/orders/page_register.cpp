@@ -17,8 +17,8 @@
 #include "forms/table_source.h"
 #include "model/numbering.h"
 #include "model/numbers.h"
-#include "orders/line_dialogs.h"
-#include "orders/widgets.h"
+#include "common/line_dialogs.h"
+#include "common/widgets.h"
 #include "shell/session.h"
 #include "xbase/table.h"
 #include "xbase/workspace.h"
@@ -61,24 +61,24 @@ void RegisterPage::build() {
     return l;
   };
 
-  number_ = textBox(this, "txtFactura", 8, 12);
+  number_ = common::textBox(this, "txtFactura", 8, 12);
   number_->setMaximumWidth(ch * 14);
   date_ = new forms::DateBox(this);
   date_->setObjectName(QStringLiteral("txtFecha"));
   date_->setFixedWidth(ch * 14);
-  displayOnly(date_);
+  common::displayOnly(date_);
   clientNo_ = new forms::NumberBox(QStringLiteral("99999999"), this);
   clientNo_->setObjectName(QStringLiteral("txtNumcli"));
   clientNo_->setFixedWidth(ch * 12);
   clientNo_->setAlignment(Qt::AlignRight);
-  displayOnly(clientNo_);
-  clientName_ = textBox(this, "txtNomcli", 50, 40);
-  displayOnly(clientName_);
-  findClient_ = button(this, "cmdBuscli", QStringLiteral("Buscar"), QString());
+  common::displayOnly(clientNo_);
+  clientName_ = common::textBox(this, "txtNomcli", 50, 40);
+  common::displayOnly(clientName_);
+  findClient_ = common::button(this, "cmdBuscli", QStringLiteral("Buscar"), QString());
   findClient_->setMinimumWidth(ch * 10);
-  deliverTo_ = textBox(this, "txtEntregara", 50, 40);
-  phone_ = textBox(this, "txtEntTel", 50, 22);
-  address_ = textBox(this, "txtDireccion", 50, 40);
+  deliverTo_ = common::textBox(this, "txtEntregara", 50, 40);
+  phone_ = common::textBox(this, "txtEntTel", 50, 22);
+  address_ = common::textBox(this, "txtDireccion", 50, 40);
 
   // The document.
   auto* doc = new QGroupBox(QStringLiteral("Documento"), this);
@@ -124,11 +124,11 @@ void RegisterPage::build() {
                      {QStringLiteral("CANTIDAD"), "CANTID", ch * 15},
                      {QStringLiteral("UNIDAD"), "UNIDAD", ch * 12}});
 
-  insert_ = button(this, "cmdInsertar", QStringLiteral("\\<Insertar"), QString());
-  delete_ = button(this, "cmdBorrar", QStringLiteral("\\<Borrar"), QString());
-  undo_ = button(this, "cmdDeshacer", QStringLiteral("\\<Deshacer"), QStringLiteral("Deshacer Registro de Factura"));
-  save_ = button(this, "cmdGrabar", QStringLiteral("\\<Grabar"), QStringLiteral("Grabar Factura"));
-  quit_ = button(this, "cmdSalir", QStringLiteral("\\<Salir"), QStringLiteral("Salir Sin Grabar Factura"));
+  insert_ = common::button(this, "cmdInsertar", QStringLiteral("\\<Insertar"), QString());
+  delete_ = common::button(this, "cmdBorrar", QStringLiteral("\\<Borrar"), QString());
+  undo_ = common::button(this, "cmdDeshacer", QStringLiteral("\\<Deshacer"), QStringLiteral("Deshacer Registro de Factura"));
+  save_ = common::button(this, "cmdGrabar", QStringLiteral("\\<Grabar"), QStringLiteral("Grabar Factura"));
+  quit_ = common::button(this, "cmdSalir", QStringLiteral("\\<Salir"), QStringLiteral("Salir Sin Grabar Factura"));
 
   auto* lines = new QGroupBox(QStringLiteral("Detalle del Pedido"), this);
   auto* l = new QVBoxLayout(lines);
@@ -232,9 +232,9 @@ forms::Leave RegisterPage::load(const std::string& number) {
     insert_->setEnabled(true);
     save_->setEnabled(false);
   } else {
-    const bool v_sigue = cargafac(f.detped(), this);
+    const bool v_sigue = common::cargafac(f.detped(), this);
     if (!v_sigue) {
-      emptyTable(f.detped());
+      common::emptyTable(f.detped());
       showLines();
       return forms::Leave::stay();
     }
@@ -252,7 +252,7 @@ forms::Leave RegisterPage::load(const std::string& number) {
 void RegisterPage::copyLines(const std::string& number, bool order) {
   Pedent& f = frame();
   xbase::Table& work = f.detped();
-  emptyTable(work);
+  common::emptyTable(work);
   xbase::Table& lines = f.table(order ? "ORDEN2" : "DETVENTA");
   lines.setOrder(order ? "ord21" : "devta4");
   xbase::Table& products = f.table("PRODUCTO");
@@ -305,7 +305,7 @@ void RegisterPage::insertLine() {
   shell::Session& s = frame().session();
   const std::string vr_numfac = text(number_);
   s.set("vr_numfac", xbase::Value(vr_numfac));
-  insertar(s, vr_numfac, frame().detped(), this);
+  common::insertar(s, vr_numfac, frame().detped(), this);
   const bool any = hasLines();
   save_->setEnabled(any);
   if (!any) delete_->setEnabled(false);
@@ -315,7 +315,7 @@ void RegisterPage::insertLine() {
 void RegisterPage::save() {
   Pedent& f = frame();
   xbase::Table& work = f.detped();
-  if (rowCount(work) > 999) {
+  if (common::rowCount(work) > 999) {
     forms::prompter().error(kTooManyLines);
     return;
   }
@@ -370,7 +370,7 @@ void RegisterPage::save() {
 }
 
 void RegisterPage::idle() {
-  emptyTable(frame().detped());
+  common::emptyTable(frame().detped());
   showLines();
   number_->clear();
   number_->setEnabled(true);
@@ -384,7 +384,7 @@ void RegisterPage::showLines() {
   grid_->setCurrentRow(rows_->rowCount() > 0 ? 0 : -1);
 }
 
-bool RegisterPage::hasLines() const { return rowCount(frame().detped()) > 0; }
+bool RegisterPage::hasLines() const { return common::rowCount(frame().detped()) > 0; }
 
 PedentPage* makeRegisterPage(Pedent& frame) { return new RegisterPage(frame); }
 

@@ -49,7 +49,7 @@ Pedent::Pedent(shell::Session& session, QWidget* parent)
     : forms::Window(QStringLiteral("Pedidos y Entregas"), frameOptions(), parent), session_(session) {
   setObjectName(QStringLiteral("pedent"));
   openTables();
-  detped_ = makeWorkTable(xbase::Workspace::localPath(session_.tmppath_), detpedFields());
+  detped_ = common::makeWorkTable(xbase::Workspace::localPath(session_.tmppath_), common::detpedFields());
   session_.set("adetped", xbase::Value(detped_.name));
 
   pf1_ = new QTabWidget(this);

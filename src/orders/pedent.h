@@ -12,7 +12,7 @@
 #include <string>
 
 #include "forms/window.h"
-#include "orders/work_tables.h"
+#include "common/work_tables.h"
 
 class QTabWidget;
 
@@ -78,7 +78,7 @@ class Pedent : public forms::Window {
   void releasePages();
 
   shell::Session& session_;
-  WorkTable detped_;
+  common::WorkTable detped_;
   QTabWidget* pf1_;
   std::array<PedentPage*, 3> pages_{};
   bool released_ = false;

@@ -14,7 +14,7 @@
 #include "forms/prompter.h"
 #include "forms/rows.h"
 #include "model/numbers.h"
-#include "orders/widgets.h"
+#include "common/widgets.h"
 #include "shell/session.h"
 #include "xbase/error.h"
 #include "xbase/table.h"
@@ -75,7 +75,7 @@ DeliverySearch::DeliverySearch(shell::Session& session, QWidget* parent)
   for (QLineEdit* e : {static_cast<QLineEdit*>(date_), static_cast<QLineEdit*>(clientNo_),
                        static_cast<QLineEdit*>(clientName_), static_cast<QLineEdit*>(address_),
                        static_cast<QLineEdit*>(deliverTo_)}) {
-    displayOnly(e);
+    common::displayOnly(e);
     readableWhenDisabled(e);
     e->setEnabled(false);
   }
@@ -95,8 +95,8 @@ DeliverySearch::DeliverySearch(shell::Session& session, QWidget* parent)
   grid_->setSource(rows_.get());
   grid_->setMinimumHeight(fontMetrics().height() * 10);
 
-  select_ = button(this, "cmdSeleccionar", QStringLiteral("\\<Seleccionar"));
-  back_ = button(this, "cmdRegresar", QStringLiteral("\\<Regresar"));
+  select_ = common::button(this, "cmdSeleccionar", QStringLiteral("\\<Seleccionar"));
+  back_ = common::button(this, "cmdRegresar", QStringLiteral("\\<Regresar"));
 
   auto* doc = new QGroupBox(QStringLiteral("Pedido"), this);
   auto* g = new QGridLayout(doc);

@@ -9,6 +9,8 @@
 namespace orders {
 namespace {
 
+using textprint::controlMarks;
+using textprint::dateTimeText;
 using textprint::fit;
 using textprint::kCondensed;
 using textprint::kNormal;
@@ -104,20 +106,6 @@ std::vector<VoucherLine> visibleLines(xbase::Table& t) {
   }
   t.goTop();
   return lines;
-}
-
-std::string dateTimeText(xbase::DateTime t) {
-  int secs = t.ms / 1000;
-  int h = secs / 3600 % 24, m = secs / 60 % 60, s = secs % 60;
-  char b[32];
-  std::snprintf(b, sizeof b, " %02d:%02d:%02d %s", h > 12 ? h - 12 : h, m, s, h < 12 ? "AM" : "PM");
-  return xbase::Date{t.jd}.dmy() + b;
-}
-
-std::string controlMarks(int control2Col) {
-  std::string s = "    Control-1: _________";
-  s.append(size_t(control2Col - 2) - s.size(), ' ');
-  return s + "Control-2: _________";
 }
 
 PrintGrid composeImprcomp1(const VoucherInputs& given, xbase::DateTime at) {

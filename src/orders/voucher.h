@@ -62,13 +62,6 @@ std::function<bool(const xbase::Table&)> printFilter(int option);
 // The visible rows of the work table from the first to the last; leaves it on the first.
 std::vector<VoucherLine> visibleLines(xbase::Table& atmpdp);
 
-// "dd/mm/yyyy hh:mm:ss AM", 22 characters, the hour on the 12-hour dial.
-std::string dateTimeText(xbase::DateTime t);
-
-// The control marks under a form's signatures: Control-2 at column 56 on a
-// page break, 46 on the last page.
-std::string controlMarks(int control2Col);
-
 // The layouts, composed at the given moment.
 textprint::PrintGrid composeImprcomp1(const VoucherInputs& in, xbase::DateTime at);
 textprint::PrintGrid composeImprcomp2(const VoucherInputs& in, xbase::DateTime at);

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "fleet/ui.h"
+#include "common/widgets.h"
 #include "forms/application.h"
 #include "forms/clock.h"
 #include "forms/notice.h"
@@ -61,18 +61,6 @@ std::string trimmed(const xbase::Value& v) {
 }
 
 // The work table's rows as the layout reads them: in the table's order, through its filter.
-report::MemorySource rowsOf(xbase::Table& t) {
-  std::vector<std::string> names;
-  for (const xbase::Field& f : t.fields()) names.push_back(f.name);
-  report::MemorySource src(t.alias(), names);
-  for (t.goTop(); !t.eof(); t.skip()) {
-    std::vector<xbase::Value> row;
-    for (size_t i = 0; i < names.size(); ++i) row.push_back(t.get(int(i)));
-    src.add(std::move(row));
-  }
-  return src;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the menu
@@ -118,8 +106,8 @@ DeliveredWindow::DeliveredWindow(shell::Session& s, const QString& title, const 
 
 void DeliveredWindow::connectButtons() {
   accept_->onClick([this] { run(); });
-  preview_->onClick([this] { show(Output::Preview); });
-  print_->onClick([this] { show(Output::Printer); });
+  preview_->onClick([this] { show(common::Output::Preview); });
+  print_->onClick([this] { show(common::Output::Printer); });
   again_->onClick([this] {
     lockInputs(false);
     from_->setFocus(Qt::OtherFocusReason);
@@ -159,7 +147,7 @@ report::Variables DeliveredWindow::header() const {
   return {{"vr_fech1", xbase::Value(from_->date())}, {"vr_fech2", xbase::Value(to_->date())}};
 }
 
-void DeliveredWindow::show(Output out) {
+void DeliveredWindow::show(common::Output out) {
   const auto [layout, order] = layoutAndOrder();
   if (layout.empty() || !present_) {
     forms::prompter().error(QStringLiteral("ESPECIFIQUE LOS DATOS Y ELIJA EL BOTON ACEPTAR"),
@@ -168,10 +156,10 @@ void DeliveredWindow::show(Output out) {
   }
   xbase::Table& t = s_.tables.use(work_);
   t.setOrder(order);
-  report::MemorySource rows = rowsOf(t);
+  const auto rows = common::tableRows(t);
   const report::Variables vars = header();
   for (const auto& [name, value] : vars) s_.set(name, value);
-  printLayout(s_, layout, rows, vars, out, report::Eject::None, this);
+  common::printLayout(s_, layout, *rows, vars, out, report::Eject::None, this);
   for (const auto& kv : vars) s_.release(kv.first);
 }
 
@@ -203,27 +191,27 @@ ConsvtaWindow::ConsvtaWindow(shell::Session& s, QWidget* parent)
 
   auto* box = new QGroupBox;
   auto* g = new QGridLayout(box);
-  g->addWidget(fleet::fieldLabel(QStringLiteral("Desde:"), from_), 0, 0);
+  g->addWidget(common::fieldLabel(QStringLiteral("Desde:"), from_), 0, 0);
   auto* dates = new QHBoxLayout;
   dates->addWidget(from_);
   dates->addSpacing(16);
-  dates->addWidget(fleet::fieldLabel(QStringLiteral("Hasta:"), to_));
+  dates->addWidget(common::fieldLabel(QStringLiteral("Hasta:"), to_));
   dates->addWidget(to_);
   dates->addStretch();
   g->addLayout(dates, 0, 1, 1, 4);
-  g->addWidget(fleet::fieldLabel(QStringLiteral("Producto:"), product_), 1, 0);
+  g->addWidget(common::fieldLabel(QStringLiteral("Producto:"), product_), 1, 0);
   g->addWidget(product_, 1, 1);
   g->addWidget(productName_, 1, 2);
   g->addWidget(findProduct_, 1, 3);
   g->addWidget(allProducts_, 1, 4);
-  g->addWidget(fleet::fieldLabel(QStringLiteral("Cliente/Distibuidor"), client_), 2, 0);
+  g->addWidget(common::fieldLabel(QStringLiteral("Cliente/Distibuidor"), client_), 2, 0);
   g->addWidget(client_, 2, 1);
   g->addWidget(clientName_, 2, 2);
   g->addWidget(findClient_, 2, 3);
   g->addWidget(allClients_, 2, 4);
-  g->addWidget(fleet::fieldLabel(QStringLiteral("Presentar por:"), presentation_), 3, 0);
+  g->addWidget(common::fieldLabel(QStringLiteral("Presentar por:"), presentation_), 3, 0);
   g->addWidget(presentation_, 3, 1, 1, 2, Qt::AlignLeft);
-  g->addWidget(fleet::fieldLabel(QStringLiteral("Tipo de Informe:"), kind_), 4, 0);
+  g->addWidget(common::fieldLabel(QStringLiteral("Tipo de Informe:"), kind_), 4, 0);
   g->addWidget(kind_, 4, 1, 1, 2, Qt::AlignLeft);
   g->setColumnStretch(2, 1);
 
@@ -233,7 +221,7 @@ ConsvtaWindow::ConsvtaWindow(shell::Session& s, QWidget* parent)
   buttons->addWidget(exit_);
 
   auto* root = new QVBoxLayout(this);
-  root->addWidget(fleet::heading(QStringLiteral("Consulta de Entregas por Producto y Distribuidor")));
+  root->addWidget(common::heading(QStringLiteral("Consulta de Entregas por Producto y Distribuidor")));
   root->addWidget(box);
   root->addLayout(buttons);
 
@@ -369,7 +357,7 @@ void ConsvtaWindow::run() {
   }
   notice.reset();
   lockInputs(true);
-  show(Output::Preview);
+  show(common::Output::Preview);
 }
 
 std::pair<std::string, std::string> ConsvtaWindow::layoutAndOrder() const {
@@ -392,10 +380,10 @@ Consvta2Window::Consvta2Window(shell::Session& s, QWidget* parent)
     : DeliveredWindow(s, QStringLiteral("Consulta de Entregas Diarias"), "consvta2", parent) {
   auto* box = new QGroupBox;
   auto* g = new QHBoxLayout(box);
-  g->addWidget(fleet::fieldLabel(QStringLiteral("Desde:"), from_));
+  g->addWidget(common::fieldLabel(QStringLiteral("Desde:"), from_));
   g->addWidget(from_);
   g->addSpacing(16);
-  g->addWidget(fleet::fieldLabel(QStringLiteral("Hasta:"), to_));
+  g->addWidget(common::fieldLabel(QStringLiteral("Hasta:"), to_));
   g->addWidget(to_);
   g->addStretch();
 
@@ -405,7 +393,7 @@ Consvta2Window::Consvta2Window(shell::Session& s, QWidget* parent)
   buttons->addWidget(exit_);
 
   auto* root = new QVBoxLayout(this);
-  root->addWidget(fleet::heading(QStringLiteral("Consulta de Entregas Diarias")));
+  root->addWidget(common::heading(QStringLiteral("Consulta de Entregas Diarias")));
   root->addWidget(box);
   root->addLayout(buttons);
 
@@ -430,7 +418,7 @@ void Consvta2Window::run() {
   }
   present_ = true;
   lockInputs(true);
-  show(Output::Preview);
+  show(common::Output::Preview);
 }
 
 std::pair<std::string, std::string> Consvta2Window::layoutAndOrder() const {

@@ -9,7 +9,7 @@
 #include "forms/fields.h"
 #include "forms/window.h"
 #include "query/engine.h"
-#include "reports/printing.h"
+#include "common/report_print.h"
 
 namespace shell {
 class Session;
@@ -52,7 +52,7 @@ class DeliveredWindow : public forms::Window {
   // The layout and work-table order for a print now; empty layout when nothing can be printed.
   virtual std::pair<std::string, std::string> layoutAndOrder() const = 0;
   virtual report::Variables header() const;
-  void show(Output out);
+  void show(common::Output out);
 
   shell::Session& s_;
   query::Engine engine_;

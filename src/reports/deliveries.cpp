@@ -6,12 +6,12 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "fleet/trips.h"
-#include "fleet/ui.h"
+#include "common/catalogues.h"
+#include "common/widgets.h"
 #include "forms/clock.h"
 #include "forms/prompter.h"
 #include "reports/pictures.h"
-#include "reports/printing.h"
+#include "common/report_print.h"
 #include "shell/session.h"
 
 namespace reports {
@@ -70,7 +70,7 @@ forms::Picker* catalogue(const char* name, query::Engine& q, const char* table) 
   p->setObjectName(QString::fromLatin1(name));
   p->setMinimumContentsLength(30);
   std::vector<forms::Picker::Entry> entries;
-  for (const fleet::Entry& e : fleet::byName(q, table))
+  for (const common::Entry& e : common::byName(q, table))
     entries.push_back({xbase::Value(e.code), QString::fromStdString(e.name)});
   p->fill(entries);
   return p;
@@ -131,10 +131,10 @@ RpdiarioWindow::RpdiarioWindow(shell::Session& s, QWidget* parent)
 
   auto* period = new QGroupBox(QStringLiteral("Período"));
   auto* pg = new QHBoxLayout(period);
-  pg->addWidget(fleet::fieldLabel(QStringLiteral("Desde"), from_));
+  pg->addWidget(common::fieldLabel(QStringLiteral("Desde"), from_));
   pg->addWidget(from_);
   pg->addSpacing(16);
-  pg->addWidget(fleet::fieldLabel(QStringLiteral("Hasta"), to_));
+  pg->addWidget(common::fieldLabel(QStringLiteral("Hasta"), to_));
   pg->addWidget(to_);
   pg->addStretch();
 
@@ -143,7 +143,7 @@ RpdiarioWindow::RpdiarioWindow(shell::Session& s, QWidget* parent)
   dg->addWidget(opg_, 0, 0, 2, 1);
   dg->addWidget(opg2_, 0, 1);
   auto* gate = new QHBoxLayout;
-  gate->addWidget(fleet::fieldLabel(QStringLiteral("Elija la GARITA"), garita_));
+  gate->addWidget(common::fieldLabel(QStringLiteral("Elija la GARITA"), garita_));
   gate->addWidget(garita_, 1);
   dg->addLayout(gate, 1, 1, Qt::AlignBottom);
   dg->addWidget(report_, 0, 2, 2, 1, Qt::AlignCenter);
@@ -151,14 +151,14 @@ RpdiarioWindow::RpdiarioWindow(shell::Session& s, QWidget* parent)
 
   auto* grouped = new QGroupBox(QStringLiteral("Reportes por Conductor y por Vehículo"));
   auto* gg = new QGridLayout(grouped);
-  gg->addWidget(fleet::fieldLabel(QStringLiteral("Por Conductor"), porChofer_), 0, 0);
+  gg->addWidget(common::fieldLabel(QStringLiteral("Por Conductor"), porChofer_), 0, 0);
   gg->addWidget(porChofer_, 0, 1);
-  gg->addWidget(fleet::fieldLabel(QStringLiteral("Elija un Chofer"), chofer_), 0, 2);
+  gg->addWidget(common::fieldLabel(QStringLiteral("Elija un Chofer"), chofer_), 0, 2);
   gg->addWidget(chofer_, 0, 3);
   gg->addWidget(driverReport_, 0, 4);
-  gg->addWidget(fleet::fieldLabel(QStringLiteral("Por Vehículo"), porCarro_), 1, 0);
+  gg->addWidget(common::fieldLabel(QStringLiteral("Por Vehículo"), porCarro_), 1, 0);
   gg->addWidget(porCarro_, 1, 1);
-  gg->addWidget(fleet::fieldLabel(QStringLiteral("Elija un Vehiculo"), carro_), 1, 2);
+  gg->addWidget(common::fieldLabel(QStringLiteral("Elija un Vehiculo"), carro_), 1, 2);
   gg->addWidget(carro_, 1, 3);
   gg->addWidget(vehicleReport_, 1, 4);
   gg->setColumnStretch(3, 1);
@@ -168,7 +168,7 @@ RpdiarioWindow::RpdiarioWindow(shell::Session& s, QWidget* parent)
   bottom->addWidget(exit_);
 
   auto* root = new QVBoxLayout(this);
-  root->addWidget(fleet::heading(QStringLiteral("Consulta de Entregas Diarias")));
+  root->addWidget(common::heading(QStringLiteral("Consulta de Entregas Diarias")));
   root->addWidget(period);
   root->addWidget(daily);
   root->addWidget(grouped);
@@ -246,8 +246,8 @@ void RpdiarioWindow::generarep() {
   setAll(s_, header);
   report::Variables all = header;
   all["vp_nomgarita"] = *s_.get("vp_nomgarita");
-  CursorSource source(*cur);
-  printLayout(s_, withDocuments ? "RPDIARIO" : "rpenttodas", source, all, askPreview(), report::Eject::Before,
+  common::CursorSource source(*cur);
+  common::printLayout(s_, withDocuments ? "RPDIARIO" : "rpenttodas", source, all, common::askPreview(), report::Eject::Before,
               this);
   engine_.closeCursor("curEnt");
   releaseAll(s_, header);
@@ -284,8 +284,8 @@ void RpdiarioWindow::byCatalogue(bool drivers) {
   setAll(s_, header);
   report::Variables all = header;
   all["vp_nomgarita"] = *s_.get("vp_nomgarita");
-  CursorSource source(*cur);
-  printLayout(s_, drivers ? "rpentxchofer" : "rpentxvehiculo", source, all, askPreview(), report::Eject::None,
+  common::CursorSource source(*cur);
+  common::printLayout(s_, drivers ? "rpentxchofer" : "rpentxvehiculo", source, all, common::askPreview(), report::Eject::None,
               this);
   engine_.closeCursor(name);
   releaseAll(s_, header);
@@ -313,15 +313,15 @@ RpdetalleWindow::RpdetalleWindow(shell::Session& s, QWidget* parent)
   exit_ = button("cmdSalir", QStringLiteral("Salir"));
 
   auto* number = new QHBoxLayout;
-  number->addWidget(fleet::fieldLabel(QStringLiteral("No.Pedido"), pedido_));
+  number->addWidget(common::fieldLabel(QStringLiteral("No.Pedido"), pedido_));
   number->addWidget(pedido_);
   number->addStretch();
 
   auto* dates = new QGroupBox(QStringLiteral("Período"));
   auto* dg = new QGridLayout(dates);
-  dg->addWidget(fleet::fieldLabel(QStringLiteral("Desde"), from_), 0, 0);
+  dg->addWidget(common::fieldLabel(QStringLiteral("Desde"), from_), 0, 0);
   dg->addWidget(from_, 0, 1);
-  dg->addWidget(fleet::fieldLabel(QStringLiteral("Hasta"), to_), 1, 0);
+  dg->addWidget(common::fieldLabel(QStringLiteral("Hasta"), to_), 1, 0);
   dg->addWidget(to_, 1, 1);
   dg->setRowStretch(2, 1);
 
@@ -336,7 +336,7 @@ RpdetalleWindow::RpdetalleWindow(shell::Session& s, QWidget* parent)
   buttons->addWidget(exit_);
 
   auto* root = new QVBoxLayout(this);
-  root->addWidget(fleet::heading(QStringLiteral("Reporte de Entregas por Pedido")));
+  root->addWidget(common::heading(QStringLiteral("Reporte de Entregas por Pedido")));
   root->addLayout(number);
   root->addLayout(middle);
   root->addLayout(buttons);
@@ -419,8 +419,8 @@ void RpdetalleWindow::generarep() {
   header["VR_PEDIDO"] = xbase::Value(pedido_->text().toStdString());
   header["vr_muestra"] = xbase::Value(ofPeriod ? "DEL PERIODO:" : "TODAS");
   setAll(s_, header);
-  CursorSource source(*cur);
-  printLayout(s_, "RPDETA", source, header, askPreview(), report::Eject::Before, this);
+  common::CursorSource source(*cur);
+  common::printLayout(s_, "RPDETA", source, header, common::askPreview(), report::Eject::Before, this);
   engine_.closeCursor("curEnt");
   releaseAll(s_, header);
 }

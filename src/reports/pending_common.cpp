@@ -11,7 +11,7 @@
 #include "forms/fields.h"
 #include "forms/prompter.h"
 #include "reports/pictures.h"
-#include "reports/printing.h"
+#include "common/report_print.h"
 #include "shell/session.h"
 #include "xbase/error.h"
 
@@ -49,12 +49,12 @@ void CursorRows::setCurrentRow(int row) { current_ = (row >= 0 && row < rowCount
 
 void printCursor(shell::Session& s, const std::string& layout, const query::Cursor& rows, const QString& question,
                  const std::vector<std::string>& variables, QWidget* parent) {
-  const Output out = forms::prompter().ask(question) ? Output::Preview : Output::Printer;
+  const common::Output out = common::askPreview(question);
   report::Variables handOver;
   for (const std::string& name : variables)
     if (auto v = s.get(name)) handOver[name] = *v;
-  CursorSource source(rows);
-  printLayout(s, layout, source, handOver, out, report::Eject::None, parent);
+  common::CursorSource source(rows);
+  common::printLayout(s, layout, source, handOver, out, report::Eject::None, parent);
 }
 
 // ---------------------------------------------------------------- period

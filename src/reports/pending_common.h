@@ -1,6 +1,6 @@
 #pragma once
 // What the windows of pending material share: a grid's rows over a query
-// cursor, the printout after its preview question (through printing.h), the
+// cursor, the printout after its preview question (through common/report_print.h), the
 // period of a search, and the pieces of their look (heading, labels, buttons).
 #include <QString>
 #include <functional>

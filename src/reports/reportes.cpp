@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "fleet/ui.h"
+#include "common/widgets.h"
 #include "shell/areas.h"
 #include "shell/session.h"
 
@@ -46,8 +46,8 @@ ReportesWindow::ReportesWindow(shell::Session& s, QWidget* parent)
   buttons->addWidget(exit_);
 
   auto* root = new QVBoxLayout(this);
-  root->addWidget(fleet::heading(QStringLiteral("Consultas y Reportes")));
-  root->addWidget(fleet::framed(QStringLiteral("Reportes"), list_), 1);
+  root->addWidget(common::heading(QStringLiteral("Consultas y Reportes")));
+  root->addWidget(common::framed(QStringLiteral("Reportes"), list_), 1);
   root->addLayout(buttons);
 
   setTabOrder(list_, preview_);

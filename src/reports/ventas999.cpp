@@ -7,7 +7,7 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
-#include "fleet/ui.h"
+#include "common/widgets.h"
 #include "forms/application.h"
 #include "forms/clock.h"
 #include "forms/focus.h"
@@ -104,10 +104,10 @@ Formventa999::Formventa999(shell::Session& s, QWidget* parent)
   note_->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold"));
 
   auto* period = new QHBoxLayout;
-  period->addWidget(fleet::fieldLabel(QStringLiteral("DE"), de_));
+  period->addWidget(common::fieldLabel(QStringLiteral("DE"), de_));
   period->addWidget(de_);
   period->addSpacing(12);
-  period->addWidget(fleet::fieldLabel(QStringLiteral("HASTA"), hasta_));
+  period->addWidget(common::fieldLabel(QStringLiteral("HASTA"), hasta_));
   period->addWidget(hasta_);
   period->addSpacing(12);
   period->addWidget(search_);
@@ -128,7 +128,7 @@ Formventa999::Formventa999(shell::Session& s, QWidget* parent)
   bottom->addWidget(exit2_);
 
   auto* root = new QVBoxLayout(this);
-  root->addWidget(fleet::heading(QStringLiteral("Consulta de Ventas con Código 999")));
+  root->addWidget(common::heading(QStringLiteral("Consulta de Ventas con Código 999")));
   root->addLayout(period);
   root->addWidget(masterBox, 3);
   root->addWidget(detailBox, 2);

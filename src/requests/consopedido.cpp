@@ -13,9 +13,9 @@
 #include "forms/prompter.h"
 #include "forms/rows.h"
 #include "model/numbers.h"
-#include "orders/widgets.h"
+#include "common/widgets.h"
 #include "requests/opedidos.h"
-#include "requests/printing.h"
+#include "requests/request_print.h"
 #include "shell/session.h"
 #include "xbase/error.h"
 #include "xbase/table.h"
@@ -24,9 +24,9 @@
 namespace requests {
 namespace {
 
-using orders::button;
-using orders::displayOnly;
-using orders::textBox;
+using common::button;
+using common::displayOnly;
+using common::textBox;
 
 QLabel* label(QWidget* parent, const QString& s, QWidget* buddy) {
   auto* l = new QLabel(s, parent);

@@ -16,7 +16,7 @@
 #include "forms/prompter.h"
 #include "forms/rows.h"
 #include "model/numbers.h"
-#include "orders/widgets.h"
+#include "common/widgets.h"
 #include "requests/opedidos.h"
 #include "shell/session.h"
 #include "xbase/table.h"
@@ -25,8 +25,8 @@
 namespace requests {
 namespace {
 
-using orders::button;
-using orders::textBox;
+using common::button;
+using common::textBox;
 
 QLabel* label(QWidget* parent, const QString& s, QWidget* buddy) {
   auto* l = new QLabel(s, parent);

@@ -17,12 +17,12 @@
 #include "forms/table_source.h"
 #include "model/numbering.h"
 #include "model/numbers.h"
-#include "orders/line_dialogs.h"
-#include "orders/widgets.h"
+#include "common/line_dialogs.h"
+#include "common/widgets.h"
 #include "report/datasource.h"
 #include "requests/consopedido.h"
 #include "requests/opedidos.h"
-#include "requests/printing.h"
+#include "requests/request_print.h"
 #include "shell/session.h"
 #include "xbase/error.h"
 #include "xbase/table.h"
@@ -31,9 +31,9 @@
 namespace requests {
 namespace {
 
-using orders::button;
-using orders::displayOnly;
-using orders::textBox;
+using common::button;
+using common::displayOnly;
+using common::textBox;
 
 QLabel* label(QWidget* parent, const QString& s, QWidget* buddy) {
   auto* l = new QLabel(s, parent);
@@ -149,7 +149,7 @@ OrderRequestWindow::OrderRequestWindow(shell::Session& s, QWidget* parent)
     : forms::Window(QStringLiteral("ORDEN DE PEDIDO"), modal(), parent), s_(s) {
   setObjectName(QStringLiteral("ordenped"));
   openTables();
-  detoped_ = orders::makeWorkTable(xbase::Workspace::localPath(s_.tmppath_), orders::detpedFields());
+  detoped_ = common::makeWorkTable(xbase::Workspace::localPath(s_.tmppath_), common::detpedFields());
   s_.set("detoped", xbase::Value(detoped_.name));
   s_.set("adetoped", xbase::Value(detoped_.name));
   build();
@@ -427,9 +427,9 @@ forms::Leave OrderRequestWindow::load(const std::string& number) {
     insert_->setEnabled(true);
     save_->setEnabled(false);
   } else {
-    const bool v_sigue = orders::cargafac(work(), this);
+    const bool v_sigue = common::cargafac(work(), this);
     if (!v_sigue) {
-      orders::emptyTable(work());
+      common::emptyTable(work());
       showLines();
       enterNumber();
       return forms::Leave::stay();
@@ -446,7 +446,7 @@ forms::Leave OrderRequestWindow::load(const std::string& number) {
 
 void OrderRequestWindow::copyLines(const std::string& number, bool order) {
   xbase::Table& w = work();
-  orders::emptyTable(w);
+  common::emptyTable(w);
   xbase::Table& lines = table(order ? "ORDEN2" : "DETVENTA");
   const std::string keep = lines.order();
   lines.setOrder(order ? "ord21" : "devta1");
@@ -480,7 +480,7 @@ void OrderRequestWindow::insertLine() {
   delete_->setEnabled(false);
   const std::string vr_numfac = text(number_);
   s_.set("vr_numfac", xbase::Value(vr_numfac));
-  orders::insertar(s_, vr_numfac, work(), this);
+  common::insertar(s_, vr_numfac, work(), this);
   const bool any = hasLines();
   save_->setEnabled(any);
   if (!any) delete_->setEnabled(false);
@@ -557,7 +557,7 @@ void OrderRequestWindow::save() {
 void OrderRequestWindow::undo() {
   number_->clear();
   number_->setEnabled(true);
-  orders::emptyTable(work());
+  common::emptyTable(work());
   asignanop();
   showLines();
   enterNumber();
@@ -589,7 +589,7 @@ void OrderRequestWindow::showLines() {
   grid_->setCurrentRow(rows_->rowCount() > 0 ? 0 : -1);
 }
 
-bool OrderRequestWindow::hasLines() const { return orders::rowCount(work()) > 0; }
+bool OrderRequestWindow::hasLines() const { return common::rowCount(work()) > 0; }
 
 void openOrdenped(shell::Session& s, QWidget* from) {
   OrderRequestWindow w(s, from);

@@ -11,7 +11,7 @@
 
 #include "forms/focus.h"
 #include "forms/window.h"
-#include "orders/work_tables.h"
+#include "common/work_tables.h"
 
 namespace forms {
 class Button;
@@ -82,7 +82,7 @@ class OrderRequestWindow : public forms::Window {
   bool hasLines() const;
 
   shell::Session& s_;
-  orders::WorkTable detoped_;
+  common::WorkTable detoped_;
   std::unique_ptr<forms::TableSource> rows_;
   std::string lastSaved_;
 

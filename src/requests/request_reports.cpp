@@ -6,14 +6,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "common/report_print.h"
 #include "forms/clock.h"
 #include "forms/controls.h"
 #include "forms/fields.h"
 #include "forms/prompter.h"
-#include "orders/widgets.h"
+#include "common/widgets.h"
 #include "report/datasource.h"
 #include "requests/opedidos.h"
-#include "requests/printing.h"
 #include "shell/session.h"
 #include "xbase/table.h"
 #include "xbase/workspace.h"
@@ -21,7 +21,7 @@
 namespace requests {
 namespace {
 
-using orders::button;
+using common::button;
 
 QLabel* label(QWidget* parent, const QString& s, QWidget* buddy) {
   auto* l = new QLabel(s, parent);
@@ -129,20 +129,12 @@ void RequestReport::print() {
     from_->setFocus(Qt::OtherFocusReason);
     return;
   }
-  std::vector<std::string> columns;
-  for (const query::Column& col : c->columns()) columns.push_back(col.name);
-  report::MemorySource rows(c->name(), columns);
-  for (size_t r = 0; r < c->rowCount(); ++r) {
-    std::vector<xbase::Value> row;
-    for (size_t i = 0; i < columns.size(); ++i) row.push_back(c->value(r, int(i)));
-    rows.add(std::move(row));
-  }
+  common::CursorSource rows(*c);
   s_.set("vr_desde", from);
   s_.set("vr_hasta", to);
   report::Variables header{{"vr_desde", from}, {"vr_hasta", to}};
   if (one) header["vp_ndepto"] = *s_.get("vp_ndepto");
-  printReport(s_, one ? "rpopedidodep" : "rpopedidom", rows, header, QStringLiteral("DESEA UNA VISTA PRELIMINAR"),
-              this);
+  common::previewOrPrint(s_, one ? "rpopedidodep" : "rpopedidom", rows, header, this);
   engine_.closeCursor(c->name());
   s_.release("vr_desde");
   s_.release("vr_hasta");

@@ -13,7 +13,7 @@
 #include "forms/fields.h"
 #include "forms/grid.h"
 #include "forms/prompter.h"
-#include "orders/widgets.h"
+#include "common/widgets.h"
 #include "returns/request_core.h"
 #include "returns/return_ui.h"
 #include "shell/acceso.h"
@@ -88,16 +88,16 @@ Formbusqreg::Formbusqreg(shell::Session& s, QWidget* parent)
                        {QStringLiteral("UNIDAD"), "unidad", w("UNIDADES00")}});
   detail_->setMinimumHeight(fontMetrics().height() * 7);
   detail_->setFocusPolicy(Qt::ClickFocus);
-  select_ = orders::button(this, "cmdSeleccionar", QStringLiteral("\\<Seleccionar"));
-  approve_ = orders::button(this, "cmdAprobar", QStringLiteral("\\<Aprobar"));
-  delete_ = orders::button(this, "cmdEliminar", QStringLiteral("\\<Eliminar"));
-  quit_ = orders::button(this, "cmdSalir", QStringLiteral("Sa\\<lir"));
+  select_ = common::button(this, "cmdSeleccionar", QStringLiteral("\\<Seleccionar"));
+  approve_ = common::button(this, "cmdAprobar", QStringLiteral("\\<Aprobar"));
+  delete_ = common::button(this, "cmdEliminar", QStringLiteral("\\<Eliminar"));
+  quit_ = common::button(this, "cmdSalir", QStringLiteral("Sa\\<lir"));
 
   auto* filter = new QGridLayout;
   filter->setHorizontalSpacing(8);
-  filter->addWidget(fieldLabel(QStringLiteral("Desde"), from_), 0, 0);
+  filter->addWidget(common::fieldLabel(QStringLiteral("Desde"), from_), 0, 0);
   filter->addWidget(from_, 0, 1);
-  filter->addWidget(fieldLabel(QStringLiteral("Hasta"), to_), 0, 2);
+  filter->addWidget(common::fieldLabel(QStringLiteral("Hasta"), to_), 0, 2);
   filter->addWidget(to_, 0, 3);
   filter->addWidget(option_, 0, 4);
   filter->addWidget(search_, 0, 5);
@@ -115,10 +115,10 @@ Formbusqreg::Formbusqreg(shell::Session& s, QWidget* parent)
   buttons->addStretch(1);
 
   auto* v = new QVBoxLayout(this);
-  v->addWidget(banner(QStringLiteral("Consulta de Solicitudes de Regreso de Mercancia")));
-  v->addWidget(framed(QString(), filter));
-  v->addWidget(framed(QStringLiteral("Maestro de Regresos"), masterBox), 2);
-  v->addWidget(framed(QStringLiteral("Detalle del Regreso"), detailBox), 1);
+  v->addWidget(common::heading(QStringLiteral("Consulta de Solicitudes de Regreso de Mercancia")));
+  v->addWidget(common::framed(QString(), filter));
+  v->addWidget(common::framed(QStringLiteral("Maestro de Regresos"), masterBox), 2);
+  v->addWidget(common::framed(QStringLiteral("Detalle del Regreso"), detailBox), 1);
   v->addLayout(buttons);
 
   setTabOrder(from_, to_);

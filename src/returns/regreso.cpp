@@ -18,7 +18,7 @@
 #include "forms/prompter.h"
 #include "model/numbering.h"
 #include "model/numbers.h"
-#include "orders/widgets.h"
+#include "common/widgets.h"
 #include "returns/transfe3.h"
 #include "shell/session.h"
 #include "xbase/table.h"
@@ -60,7 +60,7 @@ Regreso::Regreso(shell::Session& s, Mode mode, QWidget* parent)
   s_.tables.use("DPEDIDOS").setOrder("dpfactura");
 
   const int ch = fontMetrics().averageCharWidth();
-  number_ = orders::textBox(this, "txtFactura", 8, 10);
+  number_ = common::textBox(this, "txtFactura", 8, 10);
   number_->setMaximumWidth(ch * 12);
   date_ = display(this, "txtFecha", 11);
   date_->setMaximumWidth(ch * 13);
@@ -69,7 +69,7 @@ Regreso::Regreso(shell::Session& s, Mode mode, QWidget* parent)
   address_ = display(this, "txtDireccion", 40);
   delivery_ = display(this, "txtEntrega", 10);
   delivery_->setMaximumWidth(ch * 12);
-  choose_ = orders::button(this, "cmdEscojer", QStringLiteral("\\<Escojer"));
+  choose_ = common::button(this, "cmdEscojer", QStringLiteral("\\<Escojer"));
   if (mode_ == Mode::Request) {
     returnNo_ = display(this, "txtNregreso", 10);
     returnNo_->setMaximumWidth(ch * 12);
@@ -83,16 +83,16 @@ Regreso::Regreso(shell::Session& s, Mode mode, QWidget* parent)
                      {QStringLiteral("Codigo"), "codigo", ch * 14}});
   grid_->setEditable(true);
   grid_->setMinimumHeight(fontMetrics().height() * 12);
-  zero_ = orders::button(this, "cmdCero", QStringLiteral("Asignar cero(\\<0) a todos"));
-  devPor_ = orders::textBox(this, "txtDevpor", 78, 40);
+  zero_ = common::button(this, "cmdCero", QStringLiteral("Asignar cero(\\<0) a todos"));
+  devPor_ = common::textBox(this, "txtDevpor", 78, 40);
   reason_ = new forms::TextBox(this);
   reason_->setObjectName(QStringLiteral("txtMotivo"));
   reason_->setLimit(80);
   reason_->setMinimumWidth(ch * 60);
-  save_ = orders::button(this, "cmdGrabar", QStringLiteral("\\<Grabar"));
-  undo_ = orders::button(this, "cmdDeshacer", QStringLiteral("\\<Deshacer"));
-  print_ = orders::button(this, "cmdImprimir", QStringLiteral("\\<Imprimir"));
-  quit_ = orders::button(this, "cmdSalir", QStringLiteral("\\<SALIR"));
+  save_ = common::button(this, "cmdGrabar", QStringLiteral("\\<Grabar"));
+  undo_ = common::button(this, "cmdDeshacer", QStringLiteral("\\<Deshacer"));
+  print_ = common::button(this, "cmdImprimir", QStringLiteral("\\<Imprimir"));
+  quit_ = common::button(this, "cmdSalir", QStringLiteral("\\<SALIR"));
   for (QLineEdit* e : {static_cast<QLineEdit*>(number_), static_cast<QLineEdit*>(devPor_),
                        static_cast<QLineEdit*>(reason_)})
     legibleWhenDisabled(e);
@@ -100,31 +100,31 @@ Regreso::Regreso(shell::Session& s, Mode mode, QWidget* parent)
   // The order and the delivery.
   auto* order = new QGridLayout;
   order->setHorizontalSpacing(8);
-  order->addWidget(fieldLabel(QStringLiteral("# Factura"), number_), 0, 0);
+  order->addWidget(common::fieldLabel(QStringLiteral("# Factura"), number_), 0, 0);
   order->addWidget(number_, 0, 1);
-  order->addWidget(fieldLabel(QStringLiteral("Fecha"), date_), 0, 2);
+  order->addWidget(common::fieldLabel(QStringLiteral("Fecha"), date_), 0, 2);
   order->addWidget(date_, 0, 3);
-  order->addWidget(fieldLabel(QStringLiteral("Cliente/Distrib."), client_), 1, 0);
+  order->addWidget(common::fieldLabel(QStringLiteral("Cliente/Distrib."), client_), 1, 0);
   order->addWidget(client_, 1, 1, 1, 3);
-  order->addWidget(fieldLabel(QStringLiteral("Entregar a"), deliverTo_), 2, 0);
+  order->addWidget(common::fieldLabel(QStringLiteral("Entregar a"), deliverTo_), 2, 0);
   order->addWidget(deliverTo_, 2, 1, 1, 3);
-  order->addWidget(fieldLabel(QStringLiteral("Dirección"), address_), 3, 0);
+  order->addWidget(common::fieldLabel(QStringLiteral("Dirección"), address_), 3, 0);
   order->addWidget(address_, 3, 1, 1, 3);
   order->setColumnStretch(4, 1);
   auto* pick = new QGridLayout;
   pick->setHorizontalSpacing(8);
   int r = 0;
   if (returnNo_) {
-    pick->addWidget(fieldLabel(QStringLiteral("# Regreso"), returnNo_), r, 0);
+    pick->addWidget(common::fieldLabel(QStringLiteral("# Regreso"), returnNo_), r, 0);
     pick->addWidget(returnNo_, r++, 1);
   }
-  pick->addWidget(fieldLabel(QStringLiteral("Entrega"), delivery_), r, 0);
+  pick->addWidget(common::fieldLabel(QStringLiteral("Entrega"), delivery_), r, 0);
   pick->addWidget(delivery_, r++, 1);
   pick->addWidget(choose_, r++, 1);
   pick->setRowStretch(r, 1);
   auto* top = new QHBoxLayout;
-  top->addWidget(framed(QStringLiteral("Pedido"), order), 3);
-  top->addWidget(framed(QString(), pick), 1);
+  top->addWidget(common::framed(QStringLiteral("Pedido"), order), 3);
+  top->addWidget(common::framed(QString(), pick), 1);
 
   auto* detail = new QVBoxLayout;
   detail->addWidget(grid_, 1);
@@ -135,9 +135,9 @@ Regreso::Regreso(shell::Session& s, Mode mode, QWidget* parent)
 
   auto* who = new QGridLayout;
   who->setHorizontalSpacing(8);
-  who->addWidget(fieldLabel(QStringLiteral("Dev. por"), devPor_), 0, 0);
+  who->addWidget(common::fieldLabel(QStringLiteral("Dev. por"), devPor_), 0, 0);
   who->addWidget(devPor_, 0, 1);
-  who->addWidget(fieldLabel(QStringLiteral("Motivo\ndel Regreso"), reason_), 1, 0);
+  who->addWidget(common::fieldLabel(QStringLiteral("Motivo\ndel Regreso"), reason_), 1, 0);
   who->addWidget(reason_, 1, 1);
   who->setColumnStretch(1, 1);
 
@@ -149,11 +149,11 @@ Regreso::Regreso(shell::Session& s, Mode mode, QWidget* parent)
   buttons->addStretch(1);
 
   auto* v = new QVBoxLayout(this);
-  v->addWidget(banner(mode_ == Mode::Direct ? QStringLiteral("Regreso de Mercancía")
+  v->addWidget(common::heading(mode_ == Mode::Direct ? QStringLiteral("Regreso de Mercancía")
                                             : QStringLiteral("Solicitud de Regreso de Mercancía")));
   v->addLayout(top);
-  v->addWidget(framed(QStringLiteral("DETALLE DE LA ENTREGA"), detail), 1);
-  v->addWidget(framed(QString(), who));
+  v->addWidget(common::framed(QStringLiteral("DETALLE DE LA ENTREGA"), detail), 1);
+  v->addWidget(common::framed(QString(), who));
   v->addLayout(buttons);
 
   setTabOrder(number_, choose_);

@@ -15,7 +15,7 @@
 #include "forms/grid.h"
 #include "forms/notice.h"
 #include "forms/prompter.h"
-#include "orders/widgets.h"
+#include "common/widgets.h"
 #include "returns/regreso.h"
 #include "returns/request_core.h"
 #include "shell/areas.h"
@@ -57,7 +57,7 @@ Regreso1::Regreso1(shell::Session& s, QWidget* parent)
   s_.set("vp_userapro", xbase::Value(s_.vp_userapro));
 
   const int ch = fontMetrics().averageCharWidth();
-  number_ = orders::textBox(this, "txtNregreso", 8, 10);
+  number_ = common::textBox(this, "txtNregreso", 8, 10);
   number_->setMaximumWidth(ch * 12);
   legibleWhenDisabled(number_);
   search_ = new forms::Button(QString(), QStringLiteral("Buscar solicitudes de regreso"), this);
@@ -83,11 +83,11 @@ Regreso1::Regreso1(shell::Session& s, QWidget* parent)
                      {QStringLiteral("Entregado"), "cantidad", ch * 18, false, false, 2},
                      {QStringLiteral("Codigo"), "codigo", ch * 14}});
   grid_->setMinimumHeight(fontMetrics().height() * 12);
-  zero_ = orders::button(this, "cmdCero", QStringLiteral("Asignar cero(0) a todos"));
-  save_ = orders::button(this, "cmdGrabar", QStringLiteral("\\<Grabar"));
-  undo_ = orders::button(this, "cmdDeshacer", QStringLiteral("\\<Deshacer"));
-  print_ = orders::button(this, "cmdImprimir", QStringLiteral("\\<Imprimir"));
-  quit_ = orders::button(this, "cmdSalir", QStringLiteral("\\<SALIR"));
+  zero_ = common::button(this, "cmdCero", QStringLiteral("Asignar cero(0) a todos"));
+  save_ = common::button(this, "cmdGrabar", QStringLiteral("\\<Grabar"));
+  undo_ = common::button(this, "cmdDeshacer", QStringLiteral("\\<Deshacer"));
+  print_ = common::button(this, "cmdImprimir", QStringLiteral("\\<Imprimir"));
+  quit_ = common::button(this, "cmdSalir", QStringLiteral("\\<SALIR"));
 
   auto* request = new QGridLayout;
   request->setHorizontalSpacing(8);
@@ -95,29 +95,29 @@ Regreso1::Regreso1(shell::Session& s, QWidget* parent)
   numberRow->addWidget(number_);
   numberRow->addWidget(search_);
   numberRow->addStretch(1);
-  request->addWidget(fieldLabel(QStringLiteral("# Regreso"), number_), 0, 0);
+  request->addWidget(common::fieldLabel(QStringLiteral("# Regreso"), number_), 0, 0);
   request->addLayout(numberRow, 0, 1);
-  request->addWidget(fieldLabel(QStringLiteral("# Entrega"), delivery_), 1, 0);
+  request->addWidget(common::fieldLabel(QStringLiteral("# Entrega"), delivery_), 1, 0);
   request->addWidget(delivery_, 1, 1);
   request->setRowStretch(2, 1);
 
   auto* order = new QGridLayout;
   order->setHorizontalSpacing(8);
-  order->addWidget(fieldLabel(QStringLiteral("# Factura"), order_), 0, 0);
+  order->addWidget(common::fieldLabel(QStringLiteral("# Factura"), order_), 0, 0);
   order->addWidget(order_, 0, 1);
-  order->addWidget(fieldLabel(QStringLiteral("Fecha"), date_), 0, 2);
+  order->addWidget(common::fieldLabel(QStringLiteral("Fecha"), date_), 0, 2);
   order->addWidget(date_, 0, 3);
-  order->addWidget(fieldLabel(QStringLiteral("Cliente/Distrib."), client_), 1, 0);
+  order->addWidget(common::fieldLabel(QStringLiteral("Cliente/Distrib."), client_), 1, 0);
   order->addWidget(client_, 1, 1, 1, 3);
-  order->addWidget(fieldLabel(QStringLiteral("Entregar a"), deliverTo_), 2, 0);
+  order->addWidget(common::fieldLabel(QStringLiteral("Entregar a"), deliverTo_), 2, 0);
   order->addWidget(deliverTo_, 2, 1, 1, 3);
-  order->addWidget(fieldLabel(QStringLiteral("Dirección"), address_), 3, 0);
+  order->addWidget(common::fieldLabel(QStringLiteral("Dirección"), address_), 3, 0);
   order->addWidget(address_, 3, 1, 1, 3);
   order->setColumnStretch(4, 1);
 
   auto* top = new QHBoxLayout;
-  top->addWidget(framed(QString(), request), 1);
-  top->addWidget(framed(QStringLiteral("Pedido"), order), 3);
+  top->addWidget(common::framed(QString(), request), 1);
+  top->addWidget(common::framed(QStringLiteral("Pedido"), order), 3);
 
   auto* detail = new QVBoxLayout;
   detail->addWidget(grid_, 1);
@@ -128,9 +128,9 @@ Regreso1::Regreso1(shell::Session& s, QWidget* parent)
 
   auto* who = new QGridLayout;
   who->setHorizontalSpacing(8);
-  who->addWidget(fieldLabel(QStringLiteral("Dev. por"), devPor_), 0, 0);
+  who->addWidget(common::fieldLabel(QStringLiteral("Dev. por"), devPor_), 0, 0);
   who->addWidget(devPor_, 0, 1);
-  who->addWidget(fieldLabel(QStringLiteral("Motivo\ndel Regreso"), reason_), 1, 0);
+  who->addWidget(common::fieldLabel(QStringLiteral("Motivo\ndel Regreso"), reason_), 1, 0);
   who->addWidget(reason_, 1, 1);
   who->setColumnStretch(1, 1);
 
@@ -142,10 +142,10 @@ Regreso1::Regreso1(shell::Session& s, QWidget* parent)
   buttons->addStretch(1);
 
   auto* v = new QVBoxLayout(this);
-  v->addWidget(banner(QStringLiteral("Procesar Regreso de Mercancía")));
+  v->addWidget(common::heading(QStringLiteral("Procesar Regreso de Mercancía")));
   v->addLayout(top);
-  v->addWidget(framed(QStringLiteral("DETALLE DE LA ENTREGA"), detail), 1);
-  v->addWidget(framed(QString(), who));
+  v->addWidget(common::framed(QStringLiteral("DETALLE DE LA ENTREGA"), detail), 1);
+  v->addWidget(common::framed(QString(), who));
   v->addLayout(buttons);
 
   setTabOrder(number_, search_);

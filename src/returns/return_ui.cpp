@@ -6,33 +6,10 @@
 #include <QLineEdit>
 #include <QPalette>
 
+#include "common/widgets.h"
 #include "xbase/error.h"
 
 namespace returns {
-
-QLabel* banner(const QString& text) {
-  auto* l = new QLabel(text);
-  QFont f = l->font();
-  f.setBold(true);
-  f.setPointSizeF(f.pointSizeF() * 1.35);
-  l->setFont(f);
-  l->setAlignment(Qt::AlignCenter);
-  l->setContentsMargins(0, 4, 0, 6);
-  return l;
-}
-
-QLabel* fieldLabel(const QString& text, QWidget* buddy) {
-  auto* l = new QLabel(text);
-  l->setBuddy(buddy);
-  l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  return l;
-}
-
-QGroupBox* framed(const QString& title, QLayout* inside) {
-  auto* box = new QGroupBox(title);
-  box->setLayout(inside);
-  return box;
-}
 
 void legibleWhenDisabled(QLineEdit* e) {
   QPalette p = e->palette();
@@ -41,8 +18,7 @@ void legibleWhenDisabled(QLineEdit* e) {
 }
 
 void displayOnly(QLineEdit* e) {
-  e->setReadOnly(true);
-  e->setFocusPolicy(Qt::NoFocus);
+  common::displayOnly(e);
   legibleWhenDisabled(e);
 }
 

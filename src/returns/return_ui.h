@@ -1,7 +1,6 @@
 #pragma once
-// Pieces the return windows share: the banner, labels beside their fields,
-// framed parts, display boxes that stay legible while disabled, and the
-// curdped grid source.
+// Pieces the return windows share: display boxes that stay legible while
+// disabled, and the curdped grid source.
 #include <QString>
 #include <functional>
 #include <vector>
@@ -17,9 +16,6 @@ class QLayout;
 
 namespace returns {
 
-QLabel* banner(const QString& text);
-QLabel* fieldLabel(const QString& text, QWidget* buddy);
-QGroupBox* framed(const QString& title, QLayout* inside);
 // Read only, out of the tab order, legible.
 void displayOnly(QLineEdit* e);
 void legibleWhenDisabled(QLineEdit* e);

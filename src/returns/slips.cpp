@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "orders/voucher.h"
 #include "shell/session.h"
 #include "textprint/text.h"
 #include "xbase/expr.h"
@@ -10,6 +9,8 @@
 namespace returns {
 namespace {
 
+using textprint::controlMarks;
+using textprint::dateTimeText;
 using textprint::fit;
 using textprint::kCondensed;
 using textprint::kNormal;
@@ -94,7 +95,7 @@ PrintGrid composeReturnSlip(const SlipInputs& in, const std::string& title, xbas
     ++page;
     g.at(top + 3, 2, std::string{kNormal, kCondensed});
     g.at(top + 3, 95, "Fec.Reg:");
-    g.at(top + 3, 105, orders::dateTimeText(at));
+    g.at(top + 3, 105, dateTimeText(at));
     g.at(top + 4, 25, title);
     g.at(top + 4, 2, "#Entrega: " + std::to_string(in.vt_nument));
     g.at(top + 5, 2, "#Regreso: " + withoutZeros(in.vt_nregreso));
@@ -116,7 +117,7 @@ PrintGrid composeReturnSlip(const SlipInputs& in, const std::string& title, xbas
     // A full page is closed by the next row, even one that prints nothing.
     if (onPage == 6) {
       g.at(top + 18, 2, signatures(in));
-      g.at(top + 20, 2, orders::controlMarks(56));
+      g.at(top + 20, 2, controlMarks(56));
       top += 23;
       header();
     }
@@ -124,7 +125,7 @@ PrintGrid composeReturnSlip(const SlipInputs& in, const std::string& title, xbas
   }
   g.at(top + 16, 0, "");
   g.at(top + 18, 2, signatures(in));
-  g.at(top + 20, 2, orders::controlMarks(46));
+  g.at(top + 20, 2, controlMarks(46));
   g.control(top + 23, 0, kNormal);
   return g;
 }
@@ -136,7 +137,7 @@ PrintGrid composeImprsolreg2(const SlipInputs& in, xbase::DateTime at) {
     ++page;
     g.at(top + 1, 2, std::string(1, kNormal) + trim(in.empresa_) + std::string(1, kCondensed));
     g.at(top + 1, 58, "Fecha del Regreso:");
-    g.at(top + 1, 76, orders::dateTimeText(at));
+    g.at(top + 1, 76, dateTimeText(at));
     g.at(top + 1, 100, "#Regreso: " + withoutZeros(in.vt_nregreso));
     g.at(top + 2, 30, "** COMPROBANTE DE REGRESO DE MATERIALES **");
     g.at(top + 2, 2, "#Entrega: " + std::to_string(in.vt_nument));
@@ -156,7 +157,7 @@ PrintGrid composeImprsolreg2(const SlipInputs& in, xbase::DateTime at) {
   for (const SlipLine& l : in.curdped) {
     if (onPage == 6) {
       g.at(top + 16, 2, signatures(in));
-      g.at(top + 18, 2, orders::controlMarks(56));
+      g.at(top + 18, 2, controlMarks(56));
       top += 21;
       header();
     }
@@ -164,7 +165,7 @@ PrintGrid composeImprsolreg2(const SlipInputs& in, xbase::DateTime at) {
   }
   g.at(top + 14, 0, "");
   g.at(top + 16, 2, signatures(in));
-  g.at(top + 18, 2, orders::controlMarks(46));
+  g.at(top + 18, 2, controlMarks(46));
   g.control(top + 21, 0, kNormal);
   return g;
 }

@@ -5,7 +5,7 @@
 
 #include "forms/grid.h"
 #include "forms/prompter.h"
-#include "orders/widgets.h"
+#include "common/widgets.h"
 #include "returns/return_core.h"
 #include "shell/session.h"
 #include "xbase/table.h"
@@ -43,8 +43,8 @@ Transfe3::Transfe3(shell::Session& s, const std::string& vt_nfac, QWidget* paren
   grid_->setSource(&rows_);
   grid_->setMinimumSize(ch * 122, fontMetrics().height() * 16);
 
-  auto* choose = orders::button(this, "cmdSeleccionar", QStringLiteral("\\<Seleccionar"));
-  auto* cancel = orders::button(this, "cmdCancelar", QStringLiteral("\\<Cancelar"));
+  auto* choose = common::button(this, "cmdSeleccionar", QStringLiteral("\\<Seleccionar"));
+  auto* cancel = common::button(this, "cmdCancelar", QStringLiteral("\\<Cancelar"));
   grid_->setEnterButton(choose);
   forms::onClick(choose, [this] {
     const int r = rows_.currentRow();

@@ -16,8 +16,8 @@
 #include "forms/prompter.h"
 #include "forms/rows.h"
 #include "model/numbers.h"
-#include "orders/keyed_rows.h"
-#include "orders/widgets.h"
+#include "common/keyed_rows.h"
+#include "common/widgets.h"
 #include "query/engine.h"
 #include "shell/areas.h"
 #include "shell/netok.h"
@@ -92,7 +92,7 @@ LinePicker::LinePicker(shell::Session& s, Kind kind, const std::string& number, 
                                          : QStringLiteral("Detalle del producto indicado en la factura"),
                     pickerOptions(), parent) {
   setObjectName(kind == Kind::Origin ? QStringLiteral("transfe1") : QStringLiteral("transfe2"));
-  rows_ = std::make_unique<orders::KeyedRows>(opened(s, "DPEDIDOS").path(), "dpfactura");
+  rows_ = std::make_unique<common::KeyedRows>(opened(s, "DPEDIDOS").path(), "dpfactura");
   rows_->setKey(number);
 
   const int ch = fontMetrics().averageCharWidth();
@@ -108,8 +108,8 @@ LinePicker::LinePicker(shell::Session& s, Kind kind, const std::string& number, 
   grid_->setSource(rows_.get());
   grid_->setMinimumHeight(fontMetrics().height() * 12);
 
-  auto* take = orders::button(this, "cmdSeleccionar", QStringLiteral("\\<Seleccionar"));
-  auto* cancel = orders::button(this, "cmdCancelar", QStringLiteral("\\<Cancelar"));
+  auto* take = common::button(this, "cmdSeleccionar", QStringLiteral("\\<Seleccionar"));
+  auto* cancel = common::button(this, "cmdCancelar", QStringLiteral("\\<Cancelar"));
   grid_->setEnterButton(take);
   take->onClick([this] {
     const int row = rows_->currentRow();
@@ -188,9 +188,9 @@ Transfer::Transfer(shell::Session& s, QWidget* parent)
   product_ = new forms::TextBox(this);
   product_->setObjectName(QStringLiteral("txtProducto"));
   product_->setFixedWidth(ch * 14);
-  orders::displayOnly(product_);
+  common::displayOnly(product_);
   readableWhenDisabled(product_);
-  choose_ = orders::button(this, "cmdEscojer", QStringLiteral("\\<Escojer"));
+  choose_ = common::button(this, "cmdEscojer", QStringLiteral("\\<Escojer"));
   {
     auto* g = static_cast<QGridLayout*>(from_.frame->layout());
     auto* row = new QHBoxLayout;
@@ -217,16 +217,16 @@ Transfer::Transfer(shell::Session& s, QWidget* parent)
                      {QStringLiteral("Hora-Registro"), "HORASIS", fit(QStringLiteral("Hora-Registro"))},
                      {QStringLiteral("Usuario"), "USUARIO", ch * 14}});
   grid_->setSource(list_.get());
-  select_ = orders::button(this, "cmdSeleccionar", QStringLiteral("\\<Seleccionar"));
-  undoFrom_ = orders::button(this, "cmdDeshacer1", QStringLiteral("\\<Deshacer"));
+  select_ = common::button(this, "cmdSeleccionar", QStringLiteral("\\<Seleccionar"));
+  undoFrom_ = common::button(this, "cmdDeshacer1", QStringLiteral("\\<Deshacer"));
   grid_->setEnterButton(select_);
 
   quantity_ = new forms::NumberBox(QStringLiteral("9,999,999.99"), this);
   quantity_->setObjectName(QStringLiteral("txtCantidad"));
   quantity_->setFixedWidth(ch * 16);
   quantity_->setAlignment(Qt::AlignRight);
-  save_ = orders::button(this, "cmdGrabar", QStringLiteral("\\<Grabar"));
-  undoTo_ = orders::button(this, "cmdDeshacer2", QStringLiteral("Des\\<hacer"));
+  save_ = common::button(this, "cmdGrabar", QStringLiteral("\\<Grabar"));
+  undoTo_ = common::button(this, "cmdDeshacer2", QStringLiteral("Des\\<hacer"));
   {
     auto* g = static_cast<QGridLayout*>(to_.frame->layout());
     auto* row = new QHBoxLayout;
@@ -239,7 +239,7 @@ Transfer::Transfer(shell::Session& s, QWidget* parent)
     g->addWidget(l, 4, 0);
     g->addLayout(row, 4, 1);
   }
-  quit_ = orders::button(this, "cmdSalir", QStringLiteral("\\<SALIR"));
+  quit_ = common::button(this, "cmdSalir", QStringLiteral("\\<SALIR"));
 
   auto* listFrame = new QGroupBox(QStringLiteral("ENTREGAS EFECTUADAS"), this);
   auto* lv = new QVBoxLayout(listFrame);
@@ -299,7 +299,7 @@ Transfer::Side Transfer::makeSide(const QString& title, const char* suffix) {
   Side side;
   side.frame = new QGroupBox(title, this);
   side.frame->setObjectName(QStringLiteral("fra") + QLatin1String(suffix));
-  side.number = orders::textBox(side.frame, (std::string("txtFactura") + suffix).c_str(), 8, 12);
+  side.number = common::textBox(side.frame, (std::string("txtFactura") + suffix).c_str(), 8, 12);
   side.number->setFixedWidth(ch * 13);
   side.date = new forms::DateBox(side.frame);
   side.date->setObjectName(QStringLiteral("txtFecha") + QLatin1String(suffix));
@@ -312,7 +312,7 @@ Transfer::Side Transfer::makeSide(const QString& title, const char* suffix) {
   side.address->setObjectName(QStringLiteral("txtDireccion") + QLatin1String(suffix));
   for (QLineEdit* e : {static_cast<QLineEdit*>(side.date), static_cast<QLineEdit*>(side.name),
                        static_cast<QLineEdit*>(side.deliverTo), static_cast<QLineEdit*>(side.address)}) {
-    orders::displayOnly(e);
+    common::displayOnly(e);
     readableWhenDisabled(e);
     e->setEnabled(false);
   }

@@ -23,7 +23,7 @@ class MemorySource;
 class NumberBox;
 class TextBox;
 }  // namespace forms
-namespace orders {
+namespace common {
 class KeyedRows;
 }
 namespace shell {
@@ -60,7 +60,7 @@ class LinePicker : public forms::Window {
   const std::string& chosenCode() const { return code_; }
 
  private:
-  std::unique_ptr<orders::KeyedRows> rows_;
+  std::unique_ptr<common::KeyedRows> rows_;
   forms::Grid* grid_;
   uint32_t record_ = 0;
   std::string code_;

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "fleet/ui.h"
+#include "common/widgets.h"
 #include "forms/prompter.h"
 #include "model/numbers.h"
 #include "shipping/schedule.h"
@@ -67,14 +67,14 @@ ShippingList::ShippingList(xbase::Workspace& ws, QWidget* parent)
   auto* fg = new QGridLayout(filters);
   auto* period = new QGroupBox(QStringLiteral("Período"));
   auto* pg = new QGridLayout(period);
-  pg->addWidget(fleet::fieldLabel(QStringLiteral("Desde"), from_), 0, 0);
+  pg->addWidget(common::fieldLabel(QStringLiteral("Desde"), from_), 0, 0);
   pg->addWidget(from_, 0, 1);
-  pg->addWidget(fleet::fieldLabel(QStringLiteral("Hasta"), to_), 1, 0);
+  pg->addWidget(common::fieldLabel(QStringLiteral("Hasta"), to_), 1, 0);
   pg->addWidget(to_, 1, 1);
   fg->addWidget(period, 0, 0, 2, 1);
-  fg->addWidget(fleet::fieldLabel(QStringLiteral("TIPO"), kind_), 0, 1);
+  fg->addWidget(common::fieldLabel(QStringLiteral("TIPO"), kind_), 0, 1);
   fg->addWidget(kind_, 0, 2, Qt::AlignLeft);
-  fg->addWidget(fleet::fieldLabel(QStringLiteral("CONDUCTOR"), searchDriver_), 1, 1);
+  fg->addWidget(common::fieldLabel(QStringLiteral("CONDUCTOR"), searchDriver_), 1, 1);
   fg->addWidget(searchDriver_, 1, 2);
   fg->addWidget(allDrivers_, 1, 3);
   fg->addWidget(search_, 0, 4, 2, 1, Qt::AlignVCenter);
@@ -82,7 +82,7 @@ ShippingList::ShippingList(xbase::Workspace& ws, QWidget* parent)
 
   auto* marks = new QGroupBox;
   auto* mg = new QHBoxLayout(marks);
-  mg->addWidget(fleet::fieldLabel(QStringLiteral("Conductor"), driver_));
+  mg->addWidget(common::fieldLabel(QStringLiteral("Conductor"), driver_));
   mg->addWidget(driver_);
   mg->addSpacing(16);
   mg->addWidget(sent_);
@@ -90,7 +90,7 @@ ShippingList::ShippingList(xbase::Workspace& ws, QWidget* parent)
   mg->addStretch();
 
   auto* root = new QVBoxLayout(this);
-  root->addWidget(fleet::heading(QStringLiteral("Gestión de ENVIO de FACTURAS")));
+  root->addWidget(common::heading(QStringLiteral("Gestión de ENVIO de FACTURAS")));
   root->addWidget(filters);
   root->addWidget(list_, 1);
   root->addWidget(marks);
@@ -169,7 +169,7 @@ void ShippingList::markSent() {
     return;
   }
   if (!p.ask(QStringLiteral("¿DESEA GRABAR EL ENVIO DE LA FACTURA DE ENVIO?..."))) return;
-  const std::string time = fleet::tripTime().toStdString();
+  const std::string time = common::tripTime().toStdString();
   switch (shipping::markSent(facenvio_, refer_, static_cast<int64_t>(driver_->code().num()), time)) {
     case Mark::Done:
       clearSelection();

@@ -6,10 +6,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "fleet/ui.h"
+#include "common/report_print.h"
+#include "common/widgets.h"
 #include "forms/prompter.h"
 #include "shell/session.h"
-#include "shipping/printing.h"
 #include "shipping/schedule.h"
 #include "shipping/triptimes.h"
 #include "shipping/ui.h"
@@ -17,14 +17,22 @@
 namespace shipping {
 namespace {
 
+// The header values become public variables and stay set after printing.
+void printReport(shell::Session& s, QWidget* parent, std::string_view layout, const query::Cursor& rows,
+                 std::string_view alias, const report::Variables& header) {
+  for (const auto& [name, value] : header) s.set(name, value);
+  common::CursorSource source(rows, std::string(alias));
+  common::previewOrPrint(s, layout, source, header, parent);
+}
+
 const QString kNothing = QStringLiteral("NO SE ENCONTRARON REGISTROS PARA EL FILTRO ESTABLECIDO");
 
 QGroupBox* periodBox(forms::DateBox* from, forms::DateBox* to) {
   auto* period = new QGroupBox(QStringLiteral("Período"));
   auto* g = new QGridLayout(period);
-  g->addWidget(fleet::fieldLabel(QStringLiteral("Desde"), from), 0, 0);
+  g->addWidget(common::fieldLabel(QStringLiteral("Desde"), from), 0, 0);
   g->addWidget(from, 0, 1);
-  g->addWidget(fleet::fieldLabel(QStringLiteral("Hasta"), to), 0, 2);
+  g->addWidget(common::fieldLabel(QStringLiteral("Hasta"), to), 0, 2);
   g->addWidget(to, 0, 3);
   g->setColumnStretch(4, 1);
   return period;
@@ -50,9 +58,9 @@ ShippingReport::ShippingReport(shell::Session& s, QWidget* parent)
 
   auto* options = new QGroupBox;
   auto* og = new QGridLayout(options);
-  og->addWidget(fleet::fieldLabel(QStringLiteral("¿Entrega Completa?"), complete_), 0, 0);
+  og->addWidget(common::fieldLabel(QStringLiteral("¿Entrega Completa?"), complete_), 0, 0);
   og->addWidget(complete_, 0, 1);
-  og->addWidget(fleet::fieldLabel(QStringLiteral("Condición"), condition_), 1, 0);
+  og->addWidget(common::fieldLabel(QStringLiteral("Condición"), condition_), 1, 0);
   og->addWidget(condition_, 1, 1);
   og->setColumnStretch(2, 1);
 
@@ -64,7 +72,7 @@ ShippingReport::ShippingReport(shell::Session& s, QWidget* parent)
   body->addWidget(print_, 0, Qt::AlignVCenter);
 
   auto* root = new QVBoxLayout(this);
-  root->addWidget(fleet::heading(QStringLiteral("Salida de Documentos de Envios ")));
+  root->addWidget(common::heading(QStringLiteral("Salida de Documentos de Envios ")));
   root->addLayout(body);
   root->addLayout(buttonRow({exit_}));
 
@@ -133,7 +141,7 @@ TripTimes::TripTimes(shell::Session& s, QWidget* parent)
     auto* box = new QGroupBox(title);
     auto* g = new QGridLayout(box);
     g->addWidget(scope, 0, 0, Qt::AlignLeft);
-    g->addWidget(fleet::fieldLabel(label, pick), 0, 1);
+    g->addWidget(common::fieldLabel(label, pick), 0, 1);
     g->addWidget(pick, 0, 2);
     g->addWidget(report, 0, 3);
     g->setColumnStretch(2, 1);
@@ -141,7 +149,7 @@ TripTimes::TripTimes(shell::Session& s, QWidget* parent)
   };
 
   auto* root = new QVBoxLayout(this);
-  root->addWidget(fleet::heading(QStringLiteral("Reportes de Tiempo de Vehículos y Conductores")));
+  root->addWidget(common::heading(QStringLiteral("Reportes de Tiempo de Vehículos y Conductores")));
   root->addWidget(periodBox(from_, to_));
   root->addWidget(group(QStringLiteral("Por Conductor"), driverScope_, QStringLiteral("Elija un Chofer"), driver_,
                         driverReport_));

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "fleet/ui.h"
+#include "common/widgets.h"
 #include "forms/clock.h"
 #include "forms/focus.h"
 #include "forms/prompter.h"
@@ -51,10 +51,10 @@ OrderPicker::OrderPicker(xbase::Workspace& ws, QWidget* parent)
 
   auto* period = new QGroupBox(QStringLiteral("Período"));
   auto* pl = new QHBoxLayout(period);
-  pl->addWidget(fleet::fieldLabel(QStringLiteral("Desde"), from_));
+  pl->addWidget(common::fieldLabel(QStringLiteral("Desde"), from_));
   pl->addWidget(from_);
   pl->addSpacing(12);
-  pl->addWidget(fleet::fieldLabel(QStringLiteral("Hasta"), to_));
+  pl->addWidget(common::fieldLabel(QStringLiteral("Hasta"), to_));
   pl->addWidget(to_);
   auto* top = new QHBoxLayout;
   top->addWidget(period);
@@ -62,7 +62,7 @@ OrderPicker::OrderPicker(xbase::Workspace& ws, QWidget* parent)
   top->addStretch();
 
   auto* root = new QVBoxLayout(this);
-  root->addWidget(fleet::heading(QStringLiteral("Consultar Facturas Procesadas en Caja para Enviar")));
+  root->addWidget(common::heading(QStringLiteral("Consultar Facturas Procesadas en Caja para Enviar")));
   root->addLayout(top);
   root->addWidget(list_, 1);
   root->addLayout(buttonRow({choose_, exit_}));
@@ -165,39 +165,39 @@ ScheduleWindow::ScheduleWindow(shell::Session& s, QWidget* parent)
 
   auto* invoiceBox = new QGroupBox(QStringLiteral("Factura"));
   auto* g = new QGridLayout(invoiceBox);
-  g->addWidget(fleet::fieldLabel(QStringLiteral("No. Factura"), invoice_), 0, 0);
+  g->addWidget(common::fieldLabel(QStringLiteral("No. Factura"), invoice_), 0, 0);
   auto* numberLine = new QHBoxLayout;
   numberLine->addWidget(invoice_);
   numberLine->addSpacing(16);
-  numberLine->addWidget(fleet::fieldLabel(QStringLiteral("Fecha-Factura"), invoiceDate_));
+  numberLine->addWidget(common::fieldLabel(QStringLiteral("Fecha-Factura"), invoiceDate_));
   numberLine->addWidget(invoiceDate_);
   numberLine->addStretch();
   g->addLayout(numberLine, 0, 1);
-  g->addWidget(fleet::fieldLabel(QStringLiteral("Cliente"), clientNumber_), 1, 0);
+  g->addWidget(common::fieldLabel(QStringLiteral("Cliente"), clientNumber_), 1, 0);
   auto* clientLine = new QHBoxLayout;
   clientLine->addWidget(clientNumber_);
   clientLine->addWidget(clientName_);
   clientLine->addStretch();
   g->addLayout(clientLine, 1, 1);
-  g->addWidget(fleet::fieldLabel(QStringLiteral("Dirección:"), address_), 2, 0);
+  g->addWidget(common::fieldLabel(QStringLiteral("Dirección:"), address_), 2, 0);
   g->addWidget(address_, 2, 1, Qt::AlignLeft);
-  g->addWidget(fleet::fieldLabel(QStringLiteral("Tel."), phone_), 3, 0);
+  g->addWidget(common::fieldLabel(QStringLiteral("Tel."), phone_), 3, 0);
   g->addWidget(phone_, 3, 1, Qt::AlignLeft);
-  g->addWidget(fleet::fieldLabel(QStringLiteral("Condición"), condition_), 4, 0);
+  g->addWidget(common::fieldLabel(QStringLiteral("Condición"), condition_), 4, 0);
   g->addWidget(condition_, 4, 1, Qt::AlignLeft);
-  g->addWidget(fleet::fieldLabel(QStringLiteral("Observación"), remark_), 5, 0);
+  g->addWidget(common::fieldLabel(QStringLiteral("Observación"), remark_), 5, 0);
   g->addWidget(remark_, 5, 1, Qt::AlignLeft);
 
   auto* sendBox = new QGroupBox(QStringLiteral("Envío"));
   auto* sg = new QGridLayout(sendBox);
-  sg->addWidget(fleet::fieldLabel(QStringLiteral("Conductor"), driver_), 0, 0);
+  sg->addWidget(common::fieldLabel(QStringLiteral("Conductor"), driver_), 0, 0);
   sg->addWidget(driver_, 0, 1);
-  sg->addWidget(fleet::fieldLabel(QStringLiteral("Enviada"), sent_), 0, 2);
+  sg->addWidget(common::fieldLabel(QStringLiteral("Enviada"), sent_), 0, 2);
   sg->addWidget(sent_, 0, 3);
   sg->setColumnStretch(4, 1);
 
   auto* dateLine = new QHBoxLayout;
-  dateLine->addWidget(fleet::fieldLabel(QStringLiteral("Fecha"), date_));
+  dateLine->addWidget(common::fieldLabel(QStringLiteral("Fecha"), date_));
   dateLine->addWidget(date_);
   dateLine->addStretch();
   dateLine->addWidget(pick_);
@@ -209,10 +209,10 @@ ScheduleWindow::ScheduleWindow(shell::Session& s, QWidget* parent)
   left->addStretch();
   auto* body = new QHBoxLayout;
   body->addLayout(left, 1);
-  body->addWidget(fleet::calendarPicture(), 0, Qt::AlignTop);
+  body->addWidget(common::calendarPicture(), 0, Qt::AlignTop);
 
   auto* root = new QVBoxLayout(this);
-  root->addWidget(fleet::heading(QStringLiteral("PROGRAMACIÓN DE ENVIO DE FACTURAS")));
+  root->addWidget(common::heading(QStringLiteral("PROGRAMACIÓN DE ENVIO DE FACTURAS")));
   root->addLayout(body);
   root->addLayout(buttonRow({save_, undo_, exit_}));
 
@@ -336,7 +336,7 @@ void ScheduleWindow::save() {
   e.doc.condic = condition_->text() == QStringLiteral("CONTADO") ? 1 : 2;
   e.doc.dircli = address_->text().trimmed().toStdString();
   e.sent = sent_->code().type() == xbase::Type::Character && sent_->code().str() == "S";
-  e.h_sal = e.sent ? fleet::tripTime().toStdString() : std::string();
+  e.h_sal = e.sent ? common::tripTime().toStdString() : std::string();
   e.usuario = s_.usuario;
 
   if (fecha.empty()) {

@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-#include "fleet/trips.h"
+#include "common/catalogues.h"
 #include "forms/clock.h"
 
 namespace shipping {
@@ -108,7 +108,7 @@ forms::Picker* choices(const QString& name, std::initializer_list<const char*> t
 
 std::vector<forms::Picker::Entry> catalogueEntries(query::Engine& q, const std::string& catalogue) {
   std::vector<forms::Picker::Entry> out;
-  for (const fleet::Entry& e : fleet::byName(q, catalogue))
+  for (const common::Entry& e : common::byName(q, catalogue))
     out.push_back({xbase::Value(e.code), QString::fromStdString(e.name)});
   return out;
 }

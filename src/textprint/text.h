@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "xbase/value.h"
+
 namespace textprint {
 
 // The printer's width controls.
@@ -23,5 +25,10 @@ std::string quantity(double v);
 std::string twoDigits(int n);
 // "Pag." and the page number in two positions.
 std::string pageNumber(int page);
+// "dd/mm/yyyy hh:mm:ss AM", 22 characters, the hour on the 12-hour dial.
+std::string dateTimeText(xbase::DateTime t);
+// The control marks under a form's signatures: Control-2 at column 56 on a
+// page break, 46 on the last page.
+std::string controlMarks(int control2Col);
 
 }  // namespace textprint

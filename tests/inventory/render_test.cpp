@@ -10,7 +10,7 @@
 #include "forms/controls.h"
 #include "forms/fields.h"
 #include "forms/render.h"
-#include "inventory/printing.h"
+#include "common/report_print.h"
 #include "report/output.h"
 #include "forms/scripted.h"
 #include "inventory/creaprod.h"
@@ -46,6 +46,14 @@ void review(QWidget& w, const QString& name) {
   expectLabelsBesideFields(w);
   EXPECT_TRUE(forms::renderToPng(w, invtest::picturePath(name)));
 }
+
+// The reports as they print, written to PDF for review of their layouts.
+struct PdfOutput : common::ReportOutput {
+  void deliver(const report::Document& doc, common::Output, report::Eject, QWidget*) override {
+    report::writePdf(doc, invtest::picturePath(QString::fromStdString(doc.name)).replace(".png", ".pdf"));
+  }
+  common::ReportOutputScope scope{*this};
+};
 
 TEST(Pictures, Creaprod) {
   invtest::Station st;
@@ -90,15 +98,12 @@ TEST(Pictures, Creaprod) {
   w.showPage(Creaprod::Reports);
   review(w, "creaprod_reportes");
   // The product reports as they print, for review of their layouts.
-  inventory::setReportOutput([](const report::Document& doc, bool, QWidget*) {
-    report::writePdf(doc, invtest::picturePath(QString::fromStdString(doc.name)).replace(".png", ".pdf"));
-  });
+  PdfOutput pdf;
   for (int i = 0; i < 3; ++i) noMessages.expectQuestion("DESEA UNA VISTA PRELIMINAR", forms::Answer::Yes);
   for (const char* b : {"cmdExistencia", "cmdPrecios", "cmdCategorias"}) {
     forms::activate(invtest::child<QAbstractButton>(*w.page(Creaprod::Reports), b));
     settle();
   }
-  inventory::setReportOutput({});
   w.finish();
 }
 
@@ -113,13 +118,10 @@ TEST(Pictures, Moviprod) {
   invtest::enterText(w.from(), QDate::currentDate().addDays(-30).toString("ddMMyyyy"));
   forms::activate(w.acceptButton());
   review(w, "moviprod");
-  inventory::setReportOutput([](const report::Document& doc, bool, QWidget*) {
-    report::writePdf(doc, invtest::picturePath(QString::fromStdString(doc.name)).replace(".png", ".pdf"));
-  });
+  PdfOutput pdf;
   noMessages.expectQuestion("DESEA UNA VISTA PRELIMINAR", forms::Answer::Yes);
   forms::activate(w.printButton());
   settle();
-  inventory::setReportOutput({});
   w.finish();
 }
 

@@ -13,7 +13,7 @@
 #include "forms/scripted.h"
 #include "inventory/creaprod.h"
 #include "inventory/moviprod.h"
-#include "inventory/printing.h"
+#include "common/report_print.h"
 #include "inventory_support.h"
 #include "report/engine.h"
 
@@ -43,16 +43,14 @@ std::string pageText(const report::Document& doc) {
 }
 
 // Reports are caught instead of shown.
-struct Printed {
-  Printed() {
-    inventory::setReportOutput([this](const report::Document& doc, bool preview, QWidget*) {
-      docs.push_back(doc);
-      previews.push_back(preview);
-    });
+struct Printed : common::ReportOutput {
+  void deliver(const report::Document& doc, common::Output out, report::Eject, QWidget*) override {
+    docs.push_back(doc);
+    previews.push_back(out == common::Output::Preview);
   }
-  ~Printed() { inventory::setReportOutput({}); }
   std::vector<report::Document> docs;
   std::vector<bool> previews;
+  common::ReportOutputScope scope{*this};
 };
 
 struct Query {

@@ -17,7 +17,7 @@
 #include "forms/render.h"
 #include "forms/scripted.h"
 #include "orders/pedent.h"
-#include "orders/report_print.h"
+#include "common/report_print.h"
 #include "report/output.h"
 #include "orders_support.h"
 #include "shell/areas.h"
@@ -35,16 +35,16 @@ namespace {
 using Mode = orders::Conspent::Mode;
 
 // Keeps every document a window sends to the preview or the printer.
-struct Recorder : orders::ReportOutput {
+struct Recorder : common::ReportOutput {
   struct Sent {
     report::Document doc;
     bool previewed;
     report::Eject eject;
   };
   std::vector<Sent> sent;
-  orders::ReportOutputScope scope{*this};
-  void deliver(const report::Document& doc, orders::Output out, report::Eject eject, QWidget*) override {
-    if (out == orders::Output::Preview)
+  common::ReportOutputScope scope{*this};
+  void deliver(const report::Document& doc, common::Output out, report::Eject eject, QWidget*) override {
+    if (out == common::Output::Preview)
       sent.push_back({doc, true, report::Eject::None});
     else
       sent.push_back({doc, false, eject});
@@ -261,7 +261,7 @@ TEST(Conspent, FirstPagePrintsTheOrderLinesWithTheHeader) {
     SCOPED_TRACE(preview);
     Window f;
     enterText(f.p[0].number, "1002");
-    f.prompter.expectQuestion(orders::kAskPreview, preview ? forms::Answer::Yes : forms::Answer::No);
+    f.prompter.expectQuestion(common::kAskPreview, preview ? forms::Answer::Yes : forms::Answer::No);
     f.press(f.p[0].print);
     ASSERT_EQ(f.out.sent.size(), 1u);
     EXPECT_EQ(f.out.sent[0].previewed, preview);
@@ -301,7 +301,7 @@ TEST(Conspent, SecondPagePrintsEachLineWithItsRows) {
   f.transferAndReturn();
   f.showPage(1);
   enterText(f.p[1].number, "1002");
-  f.prompter.expectQuestion(orders::kAskPreview, forms::Answer::Yes);
+  f.prompter.expectQuestion(common::kAskPreview, forms::Answer::Yes);
   f.press(f.p[1].print);
   ASSERT_EQ(f.out.sent.size(), 1u);
   EXPECT_EQ(f.out.sent[0].doc.name, "rpEntreg");
@@ -414,7 +414,7 @@ TEST(Conspent, HotKeysAndRegistration) {
     QTest::keyClick(f.w.get(), mode == Mode::Edit ? Qt::Key_C : Qt::Key_O, Qt::AltModifier);
     settle();
     EXPECT_TRUE(f.p[0].number->isEnabled());
-    f.prompter.expectQuestion(orders::kAskPreview, forms::Answer::Yes);
+    f.prompter.expectQuestion(common::kAskPreview, forms::Answer::Yes);
     QTest::keyClick(f.w.get(), Qt::Key_I, Qt::AltModifier);
     settle();
     EXPECT_EQ(f.out.sent.size(), 1u);
@@ -437,10 +437,10 @@ TEST(Conspent, PicturesOfBothWindows) {
     settle();
     EXPECT_TRUE(forms::renderToPng(*f.w, QString::fromStdString((shots / (name + "_entregas.png")).string())));
     if (mode == Mode::Query) {
-      f.prompter.expectQuestion(orders::kAskPreview, forms::Answer::Yes);
+      f.prompter.expectQuestion(common::kAskPreview, forms::Answer::Yes);
       f.press(f.p[1].print);
       f.showPage(0);
-      f.prompter.expectQuestion(orders::kAskPreview, forms::Answer::Yes);
+      f.prompter.expectQuestion(common::kAskPreview, forms::Answer::Yes);
       f.press(f.p[0].print);
       ASSERT_EQ(f.out.sent.size(), 2u);
       for (const auto& sent : f.out.sent)

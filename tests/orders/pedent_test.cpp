@@ -14,7 +14,7 @@
 #include "forms/render.h"
 #include "forms/scripted.h"
 #include "model/numbering.h"
-#include "orders/line_dialogs.h"
+#include "common/line_dialogs.h"
 #include "orders/page_register.h"
 #include "orders_support.h"
 #include "shell/areas.h"
@@ -173,7 +173,7 @@ TEST(Pedent, OpensOnDeliveriesWithRegistrationDisabledAndItsTablesOpen) {
   EXPECT_EQ(name.size(), 8u);
   EXPECT_EQ(name, w.detpedName());
   EXPECT_TRUE(fs::equivalent(w.detped().path(), st.temp / (name + ".dbf")));
-  EXPECT_EQ(w.detped().fields().size(), orders::detpedFields().size());
+  EXPECT_EQ(w.detped().fields().size(), common::detpedFields().size());
 
 }
 
@@ -455,7 +455,7 @@ TEST(Pedent, FiveLinesSavedAfterDeletingTheSecondOfSixAreNumberedOneToFive) {
   EXPECT_EQ(f.number->text(), "");
   EXPECT_TRUE(f.number->isEnabled());
   EXPECT_EQ(f.grid->model()->rowCount(), 0);
-  EXPECT_EQ(orders::rowCount(f.w->detped()), 0);
+  EXPECT_EQ(common::rowCount(f.w->detped()), 0);
 }
 
 TEST(Pedent, SavingAsksFirstAndNoWritesNothing) {
@@ -507,7 +507,7 @@ TEST(Pedent, MoreThan999LinesAreRefusedAtTheSaveBeforeAnythingIsWritten) {
   f.load("1006");
   xbase::Table& work = f.w->detped();
   for (int i = 0; i < 997; ++i) work.append({{"CODIGO", Value("001-000001")}, {"CANTID", Value(1)}});
-  ASSERT_EQ(orders::rowCount(work), 1000);
+  ASSERT_EQ(common::rowCount(work), 1000);
   f.prompter.expectError(orders::kTooManyLines);
   f.save->click();
   settle();
@@ -552,8 +552,8 @@ TEST(LineDialog, CodesAreRewrittenAndLookedUpAmongTheDocumentsOwnLines) {
       {"00004000", " 05-0007", "005-000007", {}, "INTERRUPTOR DOBLE"},
       {"00004000", "999", "999", {}, "SERVICIO DE GRUA"},
       {"00004000", "5-", "005-000000", "ESTE PRODUCTO NO FUE FACTURADO EN LA FACTURA INDICADA", ""},
-      {"00004000", "1234-7", "1234-7", orders::kCodeTooLong, ""},
-      {"00004000", "5-1234567", "5-1234567", orders::kCodeTooLong, ""},
+      {"00004000", "1234-7", "1234-7", common::kCodeTooLong, ""},
+      {"00004000", "5-1234567", "5-1234567", common::kCodeTooLong, ""},
       {"00004000", "3-1", "003-000001", "ESTE PRODUCTO NO FUE FACTURADO EN LA FACTURA INDICADA", ""},
       // An order's lines are its own, in ORDEN2; the demo's O0000201 carries 003-000001.
       {"O0000201", "3-1", "003-000001", {}, "PLYWOOD 3/4\" 4X8"},
@@ -567,7 +567,7 @@ TEST(LineDialog, CodesAreRewrittenAndLookedUpAmongTheDocumentsOwnLines) {
     orders::Pedent w(st.session);  // opens the tables
     forms::ScriptedPrompter prompter;
     if (!c.message.isEmpty()) prompter.expectError(c.message);
-    orders::LineDialog d(st.session, c.number, w.detped());
+    common::LineDialog d(st.session, c.number, w.detped());
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     auto* code = child<forms::TextBox>(d, "txtCodigo");
@@ -610,7 +610,7 @@ TEST(LineDialog, ACodeOnThreeLinesOpensThePickerWhoseCancelGoesBackToTheCode) {
     };
   };
   runner.expect("selline", pick(-1)).expect("selline", pick(1));
-  orders::LineDialog d(st.session, "00004000", w.detped());
+  common::LineDialog d(st.session, "00004000", w.detped());
   d.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
   auto* code = child<forms::TextBox>(d, "txtCodigo");
@@ -635,7 +635,7 @@ TEST(LineDialog, ACodeOnThreeLinesOpensThePickerWhoseCancelGoesBackToTheCode) {
   child<QAbstractButton>(d, "cmdAceptar")->click();
   settle();
   EXPECT_TRUE(prompter.done());
-  EXPECT_EQ(orders::rowCount(w.detped()), 0);
+  EXPECT_EQ(common::rowCount(w.detped()), 0);
   EXPECT_TRUE(d.isVisible());
   orderstest::typeOver(child<QWidget>(d, "txtCantidad"), "15");
   child<QAbstractButton>(d, "cmdAceptar")->click();
@@ -658,7 +658,7 @@ TEST(LineDialog, AnEmptyCodeOpensTheProductLookupWhoseAnswerGoesIntoTheCode) {
     child<QAbstractButton>(d, "cmdSeleccionar")->click();
     settle();
   });
-  orders::LineDialog d(st.session, "00001005", w.detped());
+  common::LineDialog d(st.session, "00001005", w.detped());
   d.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
   auto* code = child<forms::TextBox>(d, "txtCodigo");
@@ -672,7 +672,7 @@ TEST(LineDialog, AnEmptyCodeOpensTheProductLookupWhoseAnswerGoesIntoTheCode) {
   settle();
   EXPECT_FALSE(d.isVisible());
   EXPECT_FALSE(d.appended());
-  EXPECT_EQ(orders::rowCount(w.detped()), 0);
+  EXPECT_EQ(common::rowCount(w.detped()), 0);
 }
 
 TEST(Pedent, PicturesOfThePageAndItsDialogs) {

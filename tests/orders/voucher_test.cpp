@@ -2,6 +2,7 @@
 // a temporary file and compared byte for byte with vouchers written out by
 // hand from the layout (tests/orders/data).
 #include "orders/voucher.h"
+#include "textprint/text.h"
 
 #include <gtest/gtest.h>
 
@@ -266,7 +267,7 @@ TEST(Voucher, DateAndTimeAtPrintingAreTwentyTwoCharactersOnTheTwelveHourDial) {
                      {13, 1, 2, "31/12/2010 01:01:02 PM"},
                      {23, 59, 59, "31/12/2010 11:59:59 PM"}};
   for (const auto& c : cases) {
-    std::string t = orders::dateTimeText({d.jd, ((c.h * 60 + c.m) * 60 + c.s) * 1000 + 999});
+    std::string t = textprint::dateTimeText({d.jd, ((c.h * 60 + c.m) * 60 + c.s) * 1000 + 999});
     EXPECT_EQ(t, c.text);
     EXPECT_EQ(t.size(), 22u);
   }

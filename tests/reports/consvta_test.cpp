@@ -155,7 +155,7 @@ TEST_F(Delivered, SummariesAndDetailsWithTheirFilters) {
     const std::vector<rptest::Printed> shown = accept();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].layout, c.layout);
-    EXPECT_EQ(shown[0].out, reports::Output::Preview);
+    EXPECT_EQ(shown[0].out, common::Output::Preview);
     EXPECT_EQ(work(station, w->workName()), c.rows);
     EXPECT_TRUE(shown[0].has("del 01/05/2010 al 10/05/2010"));
     const std::string dist = c.client == 0 ? "TODOS" : c.client == 12 ? "CASA LUNA" : "FERRETERIA SOL";
@@ -184,7 +184,7 @@ TEST_F(Delivered, LockedAfterAQueryTheResultStaysAfterOtraConsulta) {
   w->presentation()->setCurrentIndex(1);
   rptest::Printed p = press(w->printButton());
   EXPECT_EQ(p.layout, "RPVentC2");
-  EXPECT_EQ(p.out, reports::Output::Printer);
+  EXPECT_EQ(p.out, common::Output::Printer);
   EXPECT_EQ(p.eject, report::Eject::None);
   w->kind()->setCurrentIndex(1);
   ASSERT_EQ(accept().size(), 1u);

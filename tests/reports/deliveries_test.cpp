@@ -168,7 +168,7 @@ TEST_F(Daily, SelectsByRegistrationDateGatehouseReceivedAndDocuments) {
 
 TEST_F(Daily, NoAnswersThePrinterAndNothingFoundPrintsNothing) {
   const rptest::Printed p = press(w->reportButton(), forms::Answer::No);
-  EXPECT_EQ(p.out, reports::Output::Printer);
+  EXPECT_EQ(p.out, common::Output::Printer);
 
   rptest::RecordingSink sink;
   forms::ScriptedPrompter prompts;

@@ -83,8 +83,8 @@ xbase::Date march(int day) { return xbase::Date::fromYmd(2010, 3, day); }
 
 RecordingOutput::RecordingOutput() : scope_(*this) {}
 
-void RecordingOutput::deliver(const report::Document& doc, reports::Output out, report::Eject eject, QWidget*) {
-  Sent s{doc.name, out == reports::Output::Preview, eject == report::Eject::Before, {}, doc.pages.size()};
+void RecordingOutput::deliver(const report::Document& doc, common::Output out, report::Eject eject, QWidget*) {
+  Sent s{doc.name, out == common::Output::Preview, eject == report::Eject::Before, {}, doc.pages.size()};
   for (const report::Page& p : doc.pages)
     for (const report::PlacedText& t : p.texts) s.texts.push_back(t.text);
   sent.push_back(std::move(s));

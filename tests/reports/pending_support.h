@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "reports/pending_common.h"
-#include "reports/printing.h"
+#include "common/report_print.h"
 #include "shell/session.h"
 #include "xbase/value.h"
 
@@ -64,14 +64,14 @@ struct Sent {
   std::vector<std::string> texts;
   size_t pages = 0;
 };
-class RecordingOutput : public reports::PrintSink {
+class RecordingOutput : public common::ReportOutput {
  public:
   RecordingOutput();
-  void deliver(const report::Document& doc, reports::Output out, report::Eject eject, QWidget* parent) override;
+  void deliver(const report::Document& doc, common::Output out, report::Eject eject, QWidget* parent) override;
   std::vector<Sent> sent;
 
  private:
-  reports::PrintSinkScope scope_;
+  common::ReportOutputScope scope_;
 };
 
 // The text of every cell of a grid's column, top to bottom.

@@ -27,7 +27,7 @@ bool Printed::has(const std::string& text) const {
 
 RecordingSink::RecordingSink() : scope_(*this) {}
 
-void RecordingSink::deliver(const report::Document& doc, reports::Output out, report::Eject eject, QWidget*) {
+void RecordingSink::deliver(const report::Document& doc, common::Output out, report::Eject eject, QWidget*) {
   Printed p{doc.name, out, eject, {}};
   for (const report::Page& page : doc.pages)
     for (const report::PlacedText& t : page.texts) p.texts.push_back(t.text);

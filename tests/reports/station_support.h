@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "reports/printing.h"
+#include "common/report_print.h"
 #include "shell/session.h"
 #include "support/station_support.h"
 #include "xbase/value.h"
@@ -30,20 +30,20 @@ class Station : public stationtest::Station {
 // One laid-out report as it would have gone out.
 struct Printed {
   std::string layout;
-  reports::Output out;
+  common::Output out;
   report::Eject eject;
   std::vector<std::string> texts;  // every text placed on every page
   bool has(const std::string& text) const;
 };
 
-class RecordingSink : public orders::ReportOutput {
+class RecordingSink : public common::ReportOutput {
  public:
   RecordingSink();
-  void deliver(const report::Document& doc, reports::Output out, report::Eject eject, QWidget* parent) override;
+  void deliver(const report::Document& doc, common::Output out, report::Eject eject, QWidget* parent) override;
   std::vector<Printed> printed;
 
  private:
-  orders::ReportOutputScope scope_;
+  common::ReportOutputScope scope_;
 };
 
 using stationtest::activate;

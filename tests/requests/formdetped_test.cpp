@@ -466,7 +466,7 @@ TEST(RequestReports, EveryDepartmentOrOneOfAPeriodWhateverTheCompanyOrStatus) {
   EXPECT_TRUE(runner.done());
   ASSERT_EQ(reports.caught.size(), 1u);
   EXPECT_EQ(reports.caught[0].doc.name, "rpopedidom");
-  EXPECT_EQ(reports.caught[0].where, requests::Output::Preview);
+  EXPECT_EQ(reports.caught[0].where, common::Output::Preview);
   QStringList t = reports.texts(0);
   QStringList clients;
   for (const QString& s : t)
@@ -484,7 +484,7 @@ TEST(RequestReports, EveryDepartmentOrOneOfAPeriodWhateverTheCompanyOrStatus) {
   requests::openFormopeddep(st.session, nullptr);
   ASSERT_EQ(reports.caught.size(), 2u);
   EXPECT_EQ(reports.caught[1].doc.name, "rpopedidodep");
-  EXPECT_EQ(reports.caught[1].where, requests::Output::Printer);
+  EXPECT_EQ(reports.caught[1].where, common::Output::Printer);
   t = reports.texts(1);
   clients.clear();
   for (const QString& s : t)

@@ -16,7 +16,7 @@
 #include "forms/notice.h"
 #include "forms/render.h"
 #include "forms/scripted.h"
-#include "orders/work_tables.h"
+#include "common/work_tables.h"
 #include "requests/consopedido.h"
 #include "requests/opedidos.h"
 #include "requests/requests.h"
@@ -365,7 +365,7 @@ TEST(Ordenped, LinesDroppedInTheSelectionOrMissingAreMadeUpWithInsertar) {
       f.load("3000");
       EXPECT_TRUE(f.runner.done());
       EXPECT_EQ(f.grid->model()->rowCount(), 0);
-      EXPECT_EQ(orders::rowCount(f.w->work()), 0);
+      EXPECT_EQ(common::rowCount(f.w->work()), 0);
       EXPECT_EQ(f.w->focusWidget(), f.number);
       EXPECT_TRUE(f.number->isEnabled());
       EXPECT_EQ(f.clientName->text(), "") << "the header is cleared";
@@ -491,7 +491,7 @@ TEST(Ordenped, TwoRequestsOfOneInvoiceArePrintedAndLookedUpTogether) {
   settle();
   EXPECT_TRUE(f.prompter.done());
   ASSERT_EQ(reports.caught.size(), 1u);
-  EXPECT_EQ(reports.caught[0].where, requests::Output::Preview);
+  EXPECT_EQ(reports.caught[0].where, common::Output::Preview);
   EXPECT_EQ(reports.caught[0].doc.name, "rpoPedido");
   QStringList t = reports.texts();
   EXPECT_EQ(t.count("003-000001"), 2);
@@ -528,7 +528,7 @@ TEST(Ordenped, TwoRequestsOfOneInvoiceArePrintedAndLookedUpTogether) {
   EXPECT_TRUE(f.runner.done());
   EXPECT_TRUE(f.prompter.done());
   ASSERT_EQ(reports.caught.size(), 2u);
-  EXPECT_EQ(reports.caught[1].where, requests::Output::Printer);
+  EXPECT_EQ(reports.caught[1].where, common::Output::Printer);
   t = reports.texts(1);
   EXPECT_TRUE(t.contains("00000001"));
   EXPECT_TRUE(t.contains("ANA"));
@@ -596,7 +596,7 @@ TEST(OrderRequestNumbers, TwoStationsSavingAtOnceNeverStoreTheSameNumber) {
         xbase::Table& numeros = ws.open(s.data, "NUMEROS");
         xbase::Table& heads = ws.open(s.central, "OPEDIDOS");
         xbase::Table& lines = ws.open(s.central, "DOPEDIDOS");
-        auto work = orders::makeWorkTable(s.temp, orders::detpedFields());
+        auto work = common::makeWorkTable(s.temp, common::detpedFields());
         work.table->append({{"CODIGO", Value("003-000001")}, {"CANTID", Value(1)}});
         requests::RequestHeader h;
         h.factura = "0000300" + std::to_string(p);

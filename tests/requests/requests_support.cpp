@@ -94,13 +94,11 @@ void Station::setNoped(int64_t v) {
   t->set("NOPED", xbase::Value(double(v)));
 }
 
-ReportCatcher::ReportCatcher() {
-  previous_ = requests::setReportSink([this](const report::Document& d, requests::Output o, QWidget*) {
-    caught.push_back({d, o});
-  });
-}
+ReportCatcher::ReportCatcher() : scope_(*this) {}
 
-ReportCatcher::~ReportCatcher() { requests::setReportSink(previous_); }
+void ReportCatcher::deliver(const report::Document& d, common::Output o, report::Eject, QWidget*) {
+  caught.push_back({d, o});
+}
 
 QStringList ReportCatcher::texts(size_t i) const {
   QStringList out;

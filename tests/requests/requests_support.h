@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "report/engine.h"
-#include "requests/printing.h"
+#include "common/report_print.h"
 #include "shell/session.h"
 #include "xbase/table.h"
 #include "xbase/value.h"
@@ -45,20 +45,20 @@ class Station {
 };
 
 // The reports laid out while it lives, with where each was to go.
-class ReportCatcher {
+class ReportCatcher : public common::ReportOutput {
  public:
   ReportCatcher();
-  ~ReportCatcher();
+  void deliver(const report::Document& doc, common::Output out, report::Eject eject, QWidget* parent) override;
   struct Caught {
     report::Document doc;
-    requests::Output where;
+    common::Output where;
   };
   std::vector<Caught> caught;
   // Every text placed on the pages of report i.
   QStringList texts(size_t i = 0) const;
 
  private:
-  requests::ReportSink previous_;
+  common::ReportOutputScope scope_;
 };
 
 void settle();

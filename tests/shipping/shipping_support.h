@@ -10,7 +10,7 @@
 
 #include "report/engine.h"
 #include "shell/session.h"
-#include "shipping/printing.h"
+#include "common/report_print.h"
 
 class QWidget;
 namespace forms {
@@ -86,11 +86,12 @@ class Station {
 };
 
 // Keeps each document it is given, and whether it was previewed or printed.
-class KeptOutput : public shipping::ReportOutput {
+class KeptOutput : public common::ReportOutput {
  public:
   KeptOutput() : scope_(*this) {}
-  void preview(const report::Document& doc, QWidget*) override { kept.push_back({doc, true}); }
-  void print(const report::Document& doc, QWidget*) override { kept.push_back({doc, false}); }
+  void deliver(const report::Document& doc, common::Output out, report::Eject, QWidget*) override {
+    kept.push_back({doc, out == common::Output::Preview});
+  }
   struct Kept {
     report::Document doc;
     bool previewed;
@@ -101,7 +102,7 @@ class KeptOutput : public shipping::ReportOutput {
   bool shows(const std::string& text) const;
 
  private:
-  shipping::ReportOutputScope scope_;
+  common::ReportOutputScope scope_;
 };
 
 }  // namespace shiptest

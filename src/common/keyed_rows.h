@@ -13,7 +13,7 @@
 #include "forms/rows.h"
 #include "xbase/table.h"
 
-namespace orders {
+namespace common {
 
 class KeyedRows : public forms::RowSource {
  public:
@@ -47,4 +47,4 @@ class KeyedRows : public forms::RowSource {
   int current_ = -1;
 };
 
-}  // namespace orders
+}  // namespace common

@@ -1,14 +1,37 @@
-#include "fleet/ui.h"
+#include "common/widgets.h"
 
 #include <QCalendarWidget>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "forms/clock.h"
 #include "shell/procedures.h"
 
-namespace fleet {
+namespace common {
+
+forms::Button* button(QWidget* parent, const char* name, const QString& caption, const QString& tip) {
+  auto* b = new forms::Button(caption, tip, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setAutoDefault(false);
+  b->setMinimumWidth(b->fontMetrics().averageCharWidth() * 14);
+  return b;
+}
+
+forms::TextBox* textBox(QWidget* parent, const char* name, int limit, int chars) {
+  auto* t = new forms::TextBox(parent);
+  t->setObjectName(QString::fromLatin1(name));
+  t->setLimit(limit).setCapitals().setSelectOnEntry();
+  t->setMinimumWidth(t->fontMetrics().averageCharWidth() * chars);
+  return t;
+}
+
+void displayOnly(QLineEdit* e) {
+  e->setReadOnly(true);
+  e->setFocusPolicy(Qt::NoFocus);
+}
 
 QLabel* heading(const QString& text) {
   auto* l = new QLabel(text);
@@ -36,6 +59,12 @@ QGroupBox* framed(const QString& title, QWidget* inside) {
   return box;
 }
 
+QGroupBox* framed(const QString& title, QLayout* inside) {
+  auto* box = new QGroupBox(title);
+  box->setLayout(inside);
+  return box;
+}
+
 QWidget* calendarPicture() {
   auto* c = new QCalendarWidget;
   c->setObjectName(QStringLiteral("calendario"));
@@ -55,4 +84,4 @@ QString tripTime() {
   return QString::fromStdString(shell::Ampm(clock.toStdString()));
 }
 
-}  // namespace fleet
+}  // namespace common

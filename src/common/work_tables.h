@@ -11,7 +11,7 @@
 
 #include "xbase/table.h"
 
-namespace orders {
+namespace common {
 
 const std::vector<xbase::FieldSpec>& detpedFields();
 const std::vector<xbase::FieldSpec>& tmpdupFields();
@@ -28,4 +28,4 @@ void emptyTable(xbase::Table& t);
 // Rows visible to navigation.
 int rowCount(xbase::Table& t);
 
-}  // namespace orders
+}  // namespace common

@@ -1,8 +1,8 @@
-#include "orders/work_tables.h"
+#include "common/work_tables.h"
 
 #include "shell/lookups.h"
 
-namespace orders {
+namespace common {
 
 const std::vector<xbase::FieldSpec>& detpedFields() {
   static const std::vector<xbase::FieldSpec> f{
@@ -35,4 +35,4 @@ void emptyTable(xbase::Table& t) {
 
 int rowCount(xbase::Table& t) { return int(t.count()); }
 
-}  // namespace orders
+}  // namespace common

@@ -1,4 +1,4 @@
-#include "orders/line_dialogs.h"
+#include "common/line_dialogs.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -14,13 +14,13 @@
 #include "forms/prompter.h"
 #include "forms/table_source.h"
 #include "model/numbers.h"
-#include "orders/widgets.h"
+#include "common/widgets.h"
 #include "shell/lookups.h"
 #include "shell/session.h"
 #include "xbase/table.h"
 #include "xbase/workspace.h"
 
-namespace orders {
+namespace common {
 namespace {
 
 forms::WindowOptions dialogOptions() {
@@ -413,4 +413,4 @@ int64_t selline(xbase::Table& tmpdup, QWidget* parent) {
   return d.v_nreg();
 }
 
-}  // namespace orders
+}  // namespace common

@@ -1,11 +1,11 @@
-#include "orders/keyed_rows.h"
+#include "common/keyed_rows.h"
 
 #include <algorithm>
 
 #include "model/numbers.h"
 #include "xbase/error.h"
 
-namespace orders {
+namespace common {
 
 KeyedRows::KeyedRows(const std::filesystem::path& dbf, const std::string& tag) : table_(xbase::Table::open(dbf)) {
   table_->setOrder(tag);
@@ -77,4 +77,4 @@ void KeyedRows::setCurrentRow(int row) {
   if (row >= 0 && row < rowCount()) current_ = row;
 }
 
-}  // namespace orders
+}  // namespace common

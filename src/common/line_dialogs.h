@@ -10,7 +10,7 @@
 
 #include "forms/focus.h"
 #include "forms/window.h"
-#include "orders/work_tables.h"
+#include "common/work_tables.h"
 
 class QLabel;
 
@@ -28,7 +28,7 @@ namespace xbase {
 class Table;
 }  // namespace xbase
 
-namespace orders {
+namespace common {
 
 // Shown when a typed code holds a part longer than the stored form allows.
 inline const QString kCodeTooLong =
@@ -115,4 +115,4 @@ class LinePicker : public forms::Window {
 // v_nreg: the record position of the chosen line; 0 when cancelled.
 int64_t selline(xbase::Table& tmpdup, QWidget* parent = nullptr);
 
-}  // namespace orders
+}  // namespace common
