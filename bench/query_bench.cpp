@@ -7,6 +7,12 @@
 // most 1.0 at every size, with the same groups on both sides. The 4,000,000
 // lines take a minute to build and a few GB: only with VORENTIA_BENCH_4M=1.
 //
+// BM_WindowPair does the same for the SQL the pending-material and delivery
+// report windows run (src/reports), over the tables of a large installation
+// (`vorentia-setup large START`, START given in VORENTIA_BENCH_LARGE); the
+// native tables are filled from the DBF through the engine, with an index
+// for each tag on one field.
+//
 // The tables are built once in $TMPDIR/vorentia-query-bench-LINES (the DBF
 // rows written in bulk after Table::create, the tags built by addTag) and kept
 // there for later runs.
@@ -397,6 +403,120 @@ void BM_SummaryNative(benchmark::State& state) {
   runNative(state, kSummary, {query::isoDate(p.from), query::isoDate(p.to)}, int(state.range(0)));
 }
 
+// The windows' own SQL, as src/reports builds it for the usual choices.
+struct WindowQuery {
+  const char* name;
+  const char* sql;
+};
+const WindowQuery kWindowQueries[] = {
+    {"pending by product",
+     "SELECT d.codigo, d.desprod, round(total(d.entregado * d.factor), 2) AS cantent, "
+     "round(total(d.porentrega * d.factor), 2) AS cantpend, d.unimin, d.unidad, d.cantidad, "
+     "p.factura, p.fecha, p.numcli, p.nombre, p.direccion "
+     "FROM dpedidos d JOIN pedidos p ON p.factura = d.factura "
+     "WHERE p.fecha BETWEEN ?1 AND ?2 AND d.porentrega > 0 GROUP BY d.codigo ORDER BY d.desprod, d.codigo"},
+    {"pending by product, detailed",
+     "SELECT d.codigo, d.desprod, d.entregado AS cantent, d.porentrega AS cantpend, d.unimin, d.unidad, "
+     "d.cantidad, p.factura, p.fecha, p.numcli, p.nombre, p.direccion "
+     "FROM dpedidos d JOIN pedidos p ON p.factura = d.factura "
+     "WHERE p.fecha BETWEEN ?1 AND ?2 AND d.porentrega > 0 ORDER BY d.codigo, p.fecha, p.factura, d.linea"},
+    {"pending by invoice",
+     "SELECT p.fecha, p.factura, p.numcli, p.nombre, p.direccion "
+     "FROM pedidos p JOIN dpedidos d ON d.factura = p.factura "
+     "WHERE p.fecha BETWEEN ?1 AND ?2 GROUP BY p.factura HAVING round(sum(d.porentrega), 2) > 0 "
+     "ORDER BY p.fecha, p.factura"},
+    {"deliveries",
+     "SELECT m.nument, m.fecha, m.numfac, p.nombre AS nomcli, p.direccion AS dircli,"
+     " c.nombre AS nomconduc, v.nombre AS nomvehi, m.ayudante, m.f_recibido,"
+     " m.usuario AS userreg, m.garita FROM MENTREGA m JOIN PEDIDOS p ON p.factura = m.numfac"
+     " JOIN CHOFER c ON c.codigo = m.conductor JOIN CARROS v ON v.codigo = m.vehiculo"
+     " WHERE m.fecha BETWEEN ?1 AND ?2 ORDER BY m.fecha, m.numfac"},
+};
+const char* const kWindowTables[] = {"PEDIDOS", "DPEDIDOS", "MENTREGA", "CHOFER", "CARROS"};
+
+fs::path largeFolder() {
+  const char* start = std::getenv("VORENTIA_BENCH_LARGE");
+  return start && *start ? fs::path(start) / "datos" : fs::path();
+}
+
+// The tables of the windows' SQL copied into native tables.
+sqlite3* buildLargeNative(const fs::path& folder) {
+  sqlite3* db = nullptr;
+  sqlite3_open(":memory:", &db);
+  xbase::Workspace ws;
+  ws.setDefaultFolder(folder.string());
+  query::Engine engine(ws);
+  exec(db, "BEGIN");
+  for (const char* name : kWindowTables) {
+    auto c = engine.query(std::string("SELECT * FROM ") + name);
+    std::string ddl = std::string("CREATE TABLE ") + name + "(", ins = std::string("INSERT INTO ") + name + " VALUES(";
+    for (size_t i = 0; i < c.columns().size(); ++i) {
+      const query::Column& col = c.columns()[i];
+      const char* type = std::strchr("NFIYB", col.type) ? (col.decimals > 0 ? "REAL" : "INTEGER")
+                         : col.type == 'L'              ? "INTEGER"
+                                                        : "TEXT";
+      ddl += (i ? ", " : "") + col.name + " " + type;
+      ins += i ? ",?" : "?";
+    }
+    exec(db, (ddl + ")").c_str());
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, (ins + ")").c_str(), -1, &st, nullptr);
+    for (size_t r = 0; r < c.rowCount(); ++r) {
+      for (size_t i = 0; i < c.columns().size(); ++i) {
+        xbase::Value v = c.value(r, int(i));
+        int k = int(i) + 1;
+        switch (v.type()) {
+          case xbase::Type::Character: sqlite3_bind_text(st, k, v.str().c_str(), -1, SQLITE_TRANSIENT); break;
+          case xbase::Type::Numeric: sqlite3_bind_double(st, k, v.num()); break;
+          case xbase::Type::Date:
+            if (v.date().empty())
+              sqlite3_bind_null(st, k);
+            else
+              sqlite3_bind_text(st, k, query::isoDate(v.date()).c_str(), -1, SQLITE_TRANSIENT);
+            break;
+          case xbase::Type::Logical: sqlite3_bind_int(st, k, v.logical()); break;
+          default: sqlite3_bind_null(st, k); break;
+        }
+      }
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    auto t = xbase::Table::open(xbase::Workspace::findFile(folder.string(), name));
+    for (const xbase::TagInfo& tag : t->tags())
+      if (tag.forExpr.empty() && tag.expr.find_first_of("+()") == std::string::npos)
+        exec(db, ("CREATE INDEX " + tag.name + " ON " + name + "(" + tag.expr + ")").c_str());
+  }
+  exec(db, "COMMIT; ANALYZE");
+  return db;
+}
+
+// Arguments: the query, period (0 the last quarter of the invoices, 1 all of them).
+void BM_WindowPair(benchmark::State& state) {
+  const fs::path folder = largeFolder();
+  if (folder.empty()) {
+    state.SkipWithError("VORENTIA_BENCH_LARGE names no large installation");
+    return;
+  }
+  static sqlite3* db = buildLargeNative(folder);
+  static const auto [first, last] = [&] {
+    xbase::Workspace ws;
+    ws.setDefaultFolder(folder.string());
+    query::Engine engine(ws);
+    auto c = engine.query("SELECT min(fecha) AS a, max(fecha) AS b FROM pedidos");
+    auto date = [&](const char* col) {
+      xbase::Value v = c.value(0, col);
+      if (v.type() == xbase::Type::Date) return v.date();
+      return query::parseIsoDate(v.toString()).value_or(xbase::Date{});
+    };
+    return std::pair{date("a"), date("b")};
+  }();
+  const WindowQuery& q = kWindowQueries[state.range(0)];
+  xbase::Date from = state.range(1) == 0 ? xbase::Date{last.jd - 91} : first;
+  state.SetLabel(q.name);
+  runPair(state, folder, db, q.sql, {xbase::Value(from), xbase::Value(last)}, {query::isoDate(from), query::isoDate(last)});
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   std::vector<int> lines = {10000, 100000, 400000, 1000000};
   if (const char* big = std::getenv("VORENTIA_BENCH_4M"); big && *big == '1') lines.push_back(4000000);
@@ -410,4 +530,9 @@ BENCHMARK(BM_ScanVirtual)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime
 BENCHMARK(BM_ScanNative)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_SummaryVirtual)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_SummaryNative)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_WindowPair)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_SummaryPair)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

@@ -34,7 +34,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "query/module.h"
@@ -148,10 +147,11 @@ struct Probe {
   int field = -1;
   uint64_t used = 0;  // columns the statement reads (SQLite's colUsed)
   int probes = 0;
-  // Tag probes: the rows they gave, and how many sought a key sought before.
+  // Tag probes: the rows they gave, and how many sought a key sought before
+  // (told by the keys' hashes in a small table, which forgets some).
   double tagRows = 0;
   int repeats = 0;
-  std::unordered_set<std::string, Hash, std::equal_to<>> sought;
+  std::vector<size_t> sought;
   bool built = false, materialized = false;
   std::unordered_map<std::string, std::vector<uint32_t>, Hash, std::equal_to<>> keys;  // to rows or record numbers
   std::string lastKey;  // the lines of one order come one after another: probe once
@@ -335,8 +335,21 @@ bool rawField(sqlite3_context* ctx, const xbase::DbfTable& t, const uint8_t* rec
   if (f.type == 'C') {
     if (f.binary) return false;
     int n = lengthWithoutBlanks(p, f.length);
-    if (!asciiBytes(p, n)) return false;
-    sqlite3_result_text(ctx, reinterpret_cast<const char*>(p), n, SQLITE_TRANSIENT);
+    if (asciiBytes(p, n)) {
+      sqlite3_result_text(ctx, reinterpret_cast<const char*>(p), n, SQLITE_TRANSIENT);
+      return true;
+    }
+    // Text beyond ASCII through the code page's table, with no string between.
+    constexpr int kShort = 256;
+    char buf[kShort * xbase::Codec::kMaxUtf8PerByte];
+    std::string longer;
+    char* out = buf;
+    if (n > kShort) {
+      longer.resize(size_t(n) * xbase::Codec::kMaxUtf8PerByte);
+      out = longer.data();
+    }
+    size_t k = t.codec().decode(p, size_t(n), out);
+    sqlite3_result_text(ctx, out, int(k), SQLITE_TRANSIENT);
     return true;
   }
   if (f.type == 'D') {
@@ -787,7 +800,7 @@ void buildHash(XCur* cur, XTab* tab) {
     memos |= usesColumn(p.used, int(i)) && std::strchr("MGW", tab->fields[i].type) != nullptr;
   p.rowLength = cur->dbf ? size_t(cur->dbf->header().recordLength) : 0;
   p.materialized = cur->dbf && !memos && double(t.recordCount()) * double(p.rowLength) <= kHashBytes;
-  p.sought.clear();
+  p.sought = {};
   for (t.goTop(); !t.eof(); t.skip(1)) {
     auto key = rowKey(cur, p.field);
     if (!key) continue;
@@ -805,9 +818,13 @@ void buildHash(XCur* cur, XTab* tab) {
 
 // A tag probe of the key k: whether the probes so far say a hash would pay.
 bool hashPays(Probe& p, const std::string& k, double rows) {
-  if (!p.sought.insert(k).second) ++p.repeats;
-  // Keys that hardly come again: stop counting them.
-  if (p.sought.size() > 65536 && p.repeats * 16 < p.probes) p.sought.clear();
+  constexpr size_t kSought = 4096;
+  if (p.sought.empty()) p.sought.assign(kSought, 0);
+  size_t h = Probe::Hash()(k);
+  size_t& slot = p.sought[(h >> 8) % kSought];
+  h |= 1;  // 0 is an empty slot
+  if (slot == h) ++p.repeats;
+  slot = h;
   if (p.repeats < 8) return false;
   double perProbe = kSeekCost + kTagRowCost * p.tagRows / std::max(p.probes - 1, 1);
   return p.repeats * perProbe > rows * kHashRowCost;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -16,6 +17,8 @@ namespace xbase {
 
 struct Codec::Tables {
   std::array<std::string, 256> toUtf8;                  // entries for 0x80..0xFF
+  std::array<uint32_t, 256> packed{};                   // the same bytes in one word, first byte lowest
+  std::array<uint8_t, 256> length{};
   std::vector<std::pair<uint32_t, uint8_t>> fromCode;  // code point -> byte, sorted
 };
 
@@ -102,6 +105,8 @@ Codec::Tables build(const char* name) {
         appendUtf8(uint32_t(b), out);  // undefined byte: the C1 control of that number
     }
     t.toUtf8[b] = out;
+    t.length[b] = uint8_t(out.size());
+    for (size_t k = out.size(); k-- > 0;) t.packed[b] = (t.packed[b] << 8) | uint8_t(out[k]);
     uint32_t c = 0;
     if (nextCodePoint(out, 0, c) == out.size()) t.fromCode.emplace_back(c, uint8_t(b));
   }
@@ -149,19 +154,38 @@ bool parseCodePage(std::string_view name, CodePage& out) {
 
 Codec::Codec(CodePage cp) : cp_(cp), t_(tablesFor(cp)) {}
 
+size_t Codec::decode(const uint8_t* p, size_t n, char* out) const {
+  // Every byte writes a whole word and moves on by its length, so the output
+  // never grows past 4 bytes a byte; runs of ASCII go eight at a time.
+  char* q = out;
+  size_t i = 0;
+  while (i < n) {
+    if (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if ((w & 0x8080808080808080ULL) == 0) {
+        std::memcpy(q, &w, 8);
+        q += 8, i += 8;
+        continue;
+      }
+    }
+    uint8_t b = p[i++];
+    uint32_t u = t_->packed[b];
+    std::memcpy(q, &u, 4);
+    q += t_->length[b];
+  }
+  return size_t(q - out);
+}
+
 void Codec::decode(const uint8_t* p, size_t n, std::string& out) const {
-  out.clear();
   size_t i = 0;
   while (i < n && p[i] < 0x80) ++i;
-  out.assign(reinterpret_cast<const char*>(p), i);
-  if (i == n) return;
-  out.reserve(n + 8);
-  for (; i < n; ++i) {
-    if (p[i] < 0x80)
-      out += char(p[i]);
-    else
-      out += t_->toUtf8[p[i]];
+  if (i == n) {
+    out.assign(reinterpret_cast<const char*>(p), n);
+    return;
   }
+  out.resize(n * kMaxUtf8PerByte);
+  out.resize(decode(p, n, out.data()));
 }
 
 std::string Codec::decode(std::string_view bytes) const {

@@ -22,6 +22,9 @@ class Codec {
   // Bytes of the code page -> UTF-8. Never fails: bytes the code page leaves
   // undefined become the C1 control of the same number, and come back as that byte.
   void decode(const uint8_t* p, size_t n, std::string& out) const;
+  // The same into out, which holds n * kMaxUtf8PerByte bytes; returns the length written.
+  static constexpr size_t kMaxUtf8PerByte = 4;
+  size_t decode(const uint8_t* p, size_t n, char* out) const;
   std::string decode(std::string_view bytes) const;
   // UTF-8 -> bytes of the code page. Returns false and sets bad to the first
   // character the code page cannot hold (or to the invalid UTF-8 sequence).
