@@ -289,39 +289,6 @@ bool asciiBytes(const uint8_t* p, int n) {
   return (any & 0x8080808080808080ULL) == 0;
 }
 
-// The number a numeric field's text holds. Up to 15 digits the digits make an
-// exact integer and one division by an exact power of ten rounds once, to the
-// double nearest the decimal, as from_chars would give; anything else goes to
-// from_chars.
-double fieldNumber(const char* b, const char* e) {
-  static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const char* q = b;
-  bool negative = false;
-  if (q < e && (*q == '-' || *q == '+')) negative = *q++ == '-';
-  int64_t m = 0;
-  int digits = 0, decimals = -1;
-  for (; q < e; ++q) {
-    if (*q >= '0' && *q <= '9') {
-      if (digits < 15) m = m * 10 + (*q - '0');
-      ++digits;
-      if (decimals >= 0) ++decimals;
-    } else if (*q == '.' && decimals < 0) {
-      decimals = 0;
-    } else {
-      break;
-    }
-  }
-  if (q == e && digits > 0 && digits <= 15) {
-    double d = double(m) / kTens[decimals < 0 ? 0 : decimals];
-    return negative ? -d : d;
-  }
-  double d = 0;
-  if (*b == '+') ++b;
-  auto r = std::from_chars(b, e, d);
-  if (r.ec != std::errc() || !std::isfinite(d)) d = 0;  // "*****" overflow marks
-  return d;
-}
-
 // A character, number or date field given to SQLite straight from the row's
 // bytes, as resultField would give its decoded value, without building one:
 // every column of every row a scan reads comes through here. False for
@@ -366,20 +333,7 @@ bool rawField(sqlite3_context* ctx, const xbase::DbfTable& t, const uint8_t* rec
     return true;
   }
   if (f.type != 'N' && f.type != 'F') return false;
-  int b = 0, e = f.length;
-  while (e - b >= 8) {  // numbers stand right-aligned behind blanks
-    uint64_t w;
-    std::memcpy(&w, p + b, 8);
-    w ^= kBlanks;
-    if (w) {
-      b += std::countr_zero(w) / 8;
-      break;
-    }
-    b += 8;
-  }
-  while (b < e && (p[b] == ' ' || p[b] == 0)) ++b;
-  while (e > b && (p[e - 1] == ' ' || p[e - 1] == 0)) --e;
-  double d = b < e ? fieldNumber(reinterpret_cast<const char*>(p + b), reinterpret_cast<const char*>(p + e)) : 0;
+  double d = xbase::numberField(p, f.length);
   // Sums over a field with decimals stay real even when every value is whole.
   if (f.decimals == 0 && std::floor(d) == d && std::fabs(d) < 9.0e15)
     sqlite3_result_int64(ctx, sqlite3_int64(d));

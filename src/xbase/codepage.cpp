@@ -179,6 +179,10 @@ size_t Codec::decode(const uint8_t* p, size_t n, char* out) const {
 
 void Codec::decode(const uint8_t* p, size_t n, std::string& out) const {
   size_t i = 0;
+  for (uint64_t w; i + 8 <= n; i += 8) {
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ULL) break;
+  }
   while (i < n && p[i] < 0x80) ++i;
   if (i == n) {
     out.assign(reinterpret_cast<const char*>(p), n);

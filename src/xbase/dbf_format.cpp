@@ -1,6 +1,7 @@
 #include "xbase/dbf_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -220,6 +221,61 @@ void RecordFormat::setMemoBlock(int field, uint8_t* rec, uint32_t block) const {
   if (n == s.field.length) std::memcpy(p, buf, n);
 }
 
+namespace {
+
+// The number of a numeric field's text without its blanks. Up to 15 digits the
+// digits make an exact integer and one division by an exact power of ten
+// rounds once, to the double nearest the decimal, as from_chars would give;
+// anything else goes to from_chars.
+double parseNumber(const char* b, const char* e) {
+  static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* q = b;
+  bool negative = false;
+  if (q < e && (*q == '-' || *q == '+')) negative = *q++ == '-';
+  uint64_t m = 0;  // wraps past 19 digits, which go to from_chars anyway
+  const char* point = nullptr;
+  int digits = 0;
+  for (; q < e; ++q) {
+    unsigned c = unsigned(uint8_t(*q)) - '0';
+    if (c <= 9) {
+      m = m * 10 + c;
+      ++digits;
+    } else if (*q == '.' && !point) {
+      point = q;
+    } else {
+      break;
+    }
+  }
+  if (q == e && digits > 0 && digits <= 15) {
+    double d = double(int64_t(m)) / kTens[point ? e - point - 1 : 0];
+    return negative ? -d : d;
+  }
+  double d = 0;
+  if (*b == '+') ++b;
+  auto r = std::from_chars(b, e, d);
+  if (r.ec != std::errc() || !std::isfinite(d)) d = 0;  // "*****" overflow marks
+  return d;
+}
+
+}  // namespace
+
+double numberField(const uint8_t* p, int length) {
+  int b = 0, e = length;
+  while (e - b >= 8) {  // numbers stand right-aligned behind blanks
+    uint64_t w;
+    std::memcpy(&w, p + b, 8);
+    w ^= 0x2020202020202020ULL;
+    if (w) {
+      b += std::countr_zero(w) / 8;
+      break;
+    }
+    b += 8;
+  }
+  while (b < e && (p[b] == ' ' || p[b] == 0)) ++b;
+  while (e > b && (p[e - 1] == ' ' || p[e - 1] == 0)) --e;
+  return b < e ? parseNumber(reinterpret_cast<const char*>(p + b), reinterpret_cast<const char*>(p + e)) : 0;
+}
+
 Value RecordFormat::decode(int field, const uint8_t* rec, const Codec& codec, const MemoFile* memo) const {
   const FieldSlot& s = slots_[field];
   const Field& f = s.field;
@@ -236,16 +292,7 @@ Value RecordFormat::decode(int field, const uint8_t* rec, const Codec& codec, co
     }
     case 'N':
     case 'F': {
-      int b = 0, e = f.length;
-      while (b < e && (p[b] == ' ' || p[b] == 0)) ++b;
-      while (e > b && (p[e - 1] == ' ' || p[e - 1] == 0)) --e;
-      if (b == e) return Value(0.0);
-      const char* first = reinterpret_cast<const char*>(p + b);
-      if (*first == '+') ++first;
-      double d = 0;
-      auto r = std::from_chars(first, reinterpret_cast<const char*>(p + e), d);
-      if (r.ec != std::errc() || !std::isfinite(d)) return Value(0.0);  // "*****" overflow marks
-      return Value(d);
+      return Value(numberField(p, f.length));
     }
     case 'D': return Value(Date::fromDtos(std::string_view(reinterpret_cast<const char*>(p), 8)));
     case 'L': return Value(p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y');

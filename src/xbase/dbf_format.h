@@ -71,6 +71,10 @@ class RecordFormat {
   int recordLength_ = 0;
 };
 
+// The value of the text of a numeric (N, F) field of length bytes at p: blanks
+// and NULs around it ignored, 0 for none or for what is no number.
+double numberField(const uint8_t* p, int length);
+
 // Parses the 32-byte header and the descriptors from the start of a file.
 // Throws Error(kNotATable / kTableCorrupt) naming file on anything malformed.
 struct ParsedHeader {

@@ -2,7 +2,10 @@
 // pages, memos, navigation over deleted rows, and values refused on write.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "xbase/dbf_table.h"
 #include "xbase/error.h"
@@ -359,3 +362,44 @@ TEST(DbfTable, WritesToPeerTablesKeepTheirMemoFormat) {
   EXPECT_EQ(fox->get("CODE").str(), "ZZ    ");
   EXPECT_TRUE(static_cast<DbfTable&>(*fox).checkIndex().empty());
 }
+
+namespace {
+
+// Numeric field texts as other programs leave them, read to the double nearest
+// their decimal (what strtod gives), whatever the number of digits; overflow
+// marks and blanks read as 0.
+TEST(DbfTable, NumberTextsReadAsTheNearestDouble) {
+  const char* texts[] = {"                1.50", "               -2.25", "                +3.1", "                 .5 ",
+                         "********************", "               -0.00", "          1 2       ", "1e3                 ",
+                         "12345678901234567890", "     999999999999.99", "    1234567890.12345", "   0.000000000000001",
+                         "  123456789012345678", "                   -", "                    ", "\0\0\0\0   7.25\0\0\0\0\0\0\0\0\0"};
+  TempDir dir;
+  auto path = dir.path() / "nums.dbf";
+  {
+    auto t = Table::create(path, {{"N", 'N', 20, 4}});
+    for (size_t i = 0; i < std::size(texts); ++i) t->append();
+  }
+  auto bytes = readBytes(path);
+  size_t headerLength = bytes[8] | (bytes[9] << 8), recordLength = bytes[10] | (bytes[11] << 8);
+  {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    for (size_t r = 0; r < std::size(texts); ++r) {
+      f.seekp(std::streamoff(headerLength + r * recordLength + 1));
+      f.write(texts[r], 20);
+    }
+  }
+  auto t = Table::open(path);
+  for (size_t r = 0; r < std::size(texts); ++r) {
+    std::string text(texts[r], 20);
+    SCOPED_TRACE(text);
+    for (char& c : text)
+      if (c == '\0') c = ' ';
+    double want = std::strtod(text.c_str(), nullptr);
+    ASSERT_TRUE(t->go(uint32_t(r + 1)));
+    double got = t->get("N").num();
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(std::signbit(got), std::signbit(want));
+  }
+}
+
+}  // namespace
