@@ -37,14 +37,6 @@ forms::WindowOptions maximised() {
 std::string text(const QLineEdit* e) { return e->text().toStdString(); }
 std::string field(const xbase::Table& t, const char* f) { return rtrim(t.get(f).str()); }
 
-forms::TextBox* display(QWidget* parent, const char* name, int chars) {
-  auto* t = new forms::TextBox(parent);
-  t->setObjectName(QString::fromLatin1(name));
-  t->setMinimumWidth(t->fontMetrics().averageCharWidth() * chars);
-  displayOnly(t);
-  return t;
-}
-
 }  // namespace
 
 Regreso::Regreso(shell::Session& s, Mode mode, QWidget* parent)
@@ -62,55 +54,33 @@ Regreso::Regreso(shell::Session& s, Mode mode, QWidget* parent)
   const int ch = fontMetrics().averageCharWidth();
   number_ = common::textBox(this, "txtFactura", 8, 10);
   number_->setMaximumWidth(ch * 12);
-  date_ = display(this, "txtFecha", 11);
-  date_->setMaximumWidth(ch * 13);
-  client_ = display(this, "txtNombre", 40);
-  deliverTo_ = display(this, "txtEntregara", 40);
-  address_ = display(this, "txtDireccion", 40);
-  delivery_ = display(this, "txtEntrega", 10);
-  delivery_->setMaximumWidth(ch * 12);
+  const ReturnParts parts = makeReturnParts(this, true, QStringLiteral("Asignar cero(\\<0) a todos"));
+  date_ = parts.date;
+  client_ = parts.client;
+  deliverTo_ = parts.deliverTo;
+  address_ = parts.address;
+  delivery_ = parts.delivery;
   choose_ = common::button(this, "cmdEscojer", QStringLiteral("\\<Escojer"));
   if (mode_ == Mode::Request) {
-    returnNo_ = display(this, "txtNregreso", 10);
+    returnNo_ = displayBox(this, "txtNregreso", 10);
     returnNo_->setMaximumWidth(ch * 12);
   }
-
-  grid_ = new forms::Grid(this);
-  grid_->setObjectName(QStringLiteral("grdDetalle"));
-  grid_->setColumns({{QStringLiteral("Producto"), "desprod", ch * 56},
-                     {QStringLiteral("Cant. a Regresar"), "cantreg", ch * 22, true, false, 2},
-                     {QStringLiteral("Entregado"), "cantidad", ch * 18, false, false, 2},
-                     {QStringLiteral("Codigo"), "codigo", ch * 14}});
-  grid_->setEditable(true);
-  grid_->setMinimumHeight(fontMetrics().height() * 12);
-  zero_ = common::button(this, "cmdCero", QStringLiteral("Asignar cero(\\<0) a todos"));
+  grid_ = parts.grid;
+  zero_ = parts.zero;
   devPor_ = common::textBox(this, "txtDevpor", 78, 40);
   reason_ = new forms::TextBox(this);
   reason_->setObjectName(QStringLiteral("txtMotivo"));
   reason_->setLimit(80);
   reason_->setMinimumWidth(ch * 60);
-  save_ = common::button(this, "cmdGrabar", QStringLiteral("\\<Grabar"));
-  undo_ = common::button(this, "cmdDeshacer", QStringLiteral("\\<Deshacer"));
-  print_ = common::button(this, "cmdImprimir", QStringLiteral("\\<Imprimir"));
-  quit_ = common::button(this, "cmdSalir", QStringLiteral("\\<SALIR"));
+  save_ = parts.save;
+  undo_ = parts.undo;
+  print_ = parts.print;
+  quit_ = parts.quit;
   for (QLineEdit* e : {static_cast<QLineEdit*>(number_), static_cast<QLineEdit*>(devPor_),
                        static_cast<QLineEdit*>(reason_)})
     legibleWhenDisabled(e);
 
   // The order and the delivery.
-  auto* order = new QGridLayout;
-  order->setHorizontalSpacing(8);
-  order->addWidget(common::fieldLabel(QStringLiteral("# Factura"), number_), 0, 0);
-  order->addWidget(number_, 0, 1);
-  order->addWidget(common::fieldLabel(QStringLiteral("Fecha"), date_), 0, 2);
-  order->addWidget(date_, 0, 3);
-  order->addWidget(common::fieldLabel(QStringLiteral("Cliente/Distrib."), client_), 1, 0);
-  order->addWidget(client_, 1, 1, 1, 3);
-  order->addWidget(common::fieldLabel(QStringLiteral("Entregar a"), deliverTo_), 2, 0);
-  order->addWidget(deliverTo_, 2, 1, 1, 3);
-  order->addWidget(common::fieldLabel(QStringLiteral("Dirección"), address_), 3, 0);
-  order->addWidget(address_, 3, 1, 1, 3);
-  order->setColumnStretch(4, 1);
   auto* pick = new QGridLayout;
   pick->setHorizontalSpacing(8);
   int r = 0;
@@ -123,38 +93,12 @@ Regreso::Regreso(shell::Session& s, Mode mode, QWidget* parent)
   pick->addWidget(choose_, r++, 1);
   pick->setRowStretch(r, 1);
   auto* top = new QHBoxLayout;
-  top->addWidget(common::framed(QStringLiteral("Pedido"), order), 3);
+  top->addWidget(common::framed(QStringLiteral("Pedido"), orderBoxes(parts, number_)), 3);
   top->addWidget(common::framed(QString(), pick), 1);
-
-  auto* detail = new QVBoxLayout;
-  detail->addWidget(grid_, 1);
-  auto* zeroRow = new QHBoxLayout;
-  zeroRow->addStretch(1);
-  zeroRow->addWidget(zero_);
-  detail->addLayout(zeroRow);
-
-  auto* who = new QGridLayout;
-  who->setHorizontalSpacing(8);
-  who->addWidget(common::fieldLabel(QStringLiteral("Dev. por"), devPor_), 0, 0);
-  who->addWidget(devPor_, 0, 1);
-  who->addWidget(common::fieldLabel(QStringLiteral("Motivo\ndel Regreso"), reason_), 1, 0);
-  who->addWidget(reason_, 1, 1);
-  who->setColumnStretch(1, 1);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  for (QWidget* b : {static_cast<QWidget*>(save_), static_cast<QWidget*>(undo_), static_cast<QWidget*>(print_),
-                     static_cast<QWidget*>(quit_)})
-    buttons->addWidget(b);
-  buttons->addStretch(1);
-
-  auto* v = new QVBoxLayout(this);
-  v->addWidget(common::heading(mode_ == Mode::Direct ? QStringLiteral("Regreso de Mercancía")
-                                            : QStringLiteral("Solicitud de Regreso de Mercancía")));
-  v->addLayout(top);
-  v->addWidget(common::framed(QStringLiteral("DETALLE DE LA ENTREGA"), detail), 1);
-  v->addWidget(common::framed(QString(), who));
-  v->addLayout(buttons);
+  layOutReturnWindow(this,
+                     mode_ == Mode::Direct ? QStringLiteral("Regreso de Mercancía")
+                                           : QStringLiteral("Solicitud de Regreso de Mercancía"),
+                     top, parts, devPor_, reason_);
 
   setTabOrder(number_, choose_);
   setTabOrder(choose_, grid_);

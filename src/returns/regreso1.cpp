@@ -30,14 +30,6 @@ const char* const kTables[] = {"PEDIDOS", "DPEDIDOS", "ENTREGAS", "ENTREGA2"};
 std::string text(const QLineEdit* e) { return e->text().toStdString(); }
 std::string field(const xbase::Table& t, const char* f) { return rtrim(t.get(f).str()); }
 
-forms::TextBox* display(QWidget* parent, const char* name, int chars) {
-  auto* t = new forms::TextBox(parent);
-  t->setObjectName(QString::fromLatin1(name));
-  t->setMinimumWidth(t->fontMetrics().averageCharWidth() * chars);
-  displayOnly(t);
-  return t;
-}
-
 }  // namespace
 
 Regreso1::Regreso1(shell::Session& s, QWidget* parent)
@@ -64,30 +56,22 @@ Regreso1::Regreso1(shell::Session& s, QWidget* parent)
   search_->setObjectName(QStringLiteral("cmdBuscar"));
   search_->setAutoDefault(false);
   search_->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-  order_ = display(this, "txtFactura", 10);
+  const ReturnParts parts = makeReturnParts(this, false, QStringLiteral("Asignar cero(0) a todos"));
+  order_ = displayBox(this, "txtFactura", 10);
   order_->setMaximumWidth(ch * 12);
-  date_ = display(this, "txtFecha", 11);
-  date_->setMaximumWidth(ch * 13);
-  client_ = display(this, "txtNombre", 40);
-  deliverTo_ = display(this, "txtEntregara", 40);
-  address_ = display(this, "txtDireccion", 40);
-  delivery_ = display(this, "txtEntrega", 10);
-  delivery_->setMaximumWidth(ch * 12);
-  devPor_ = display(this, "txtDevpor", 40);
-  reason_ = display(this, "txtMotivo", 60);
-
-  grid_ = new forms::Grid(this);
-  grid_->setObjectName(QStringLiteral("grdDetalle"));
-  grid_->setColumns({{QStringLiteral("Producto"), "desprod", ch * 56},
-                     {QStringLiteral("Cant. a Regresar"), "cantreg", ch * 22, false, false, 2},
-                     {QStringLiteral("Entregado"), "cantidad", ch * 18, false, false, 2},
-                     {QStringLiteral("Codigo"), "codigo", ch * 14}});
-  grid_->setMinimumHeight(fontMetrics().height() * 12);
-  zero_ = common::button(this, "cmdCero", QStringLiteral("Asignar cero(0) a todos"));
-  save_ = common::button(this, "cmdGrabar", QStringLiteral("\\<Grabar"));
-  undo_ = common::button(this, "cmdDeshacer", QStringLiteral("\\<Deshacer"));
-  print_ = common::button(this, "cmdImprimir", QStringLiteral("\\<Imprimir"));
-  quit_ = common::button(this, "cmdSalir", QStringLiteral("\\<SALIR"));
+  date_ = parts.date;
+  client_ = parts.client;
+  deliverTo_ = parts.deliverTo;
+  address_ = parts.address;
+  delivery_ = parts.delivery;
+  devPor_ = displayBox(this, "txtDevpor", 40);
+  reason_ = displayBox(this, "txtMotivo", 60);
+  grid_ = parts.grid;
+  zero_ = parts.zero;
+  save_ = parts.save;
+  undo_ = parts.undo;
+  print_ = parts.print;
+  quit_ = parts.quit;
 
   auto* request = new QGridLayout;
   request->setHorizontalSpacing(8);
@@ -101,52 +85,10 @@ Regreso1::Regreso1(shell::Session& s, QWidget* parent)
   request->addWidget(delivery_, 1, 1);
   request->setRowStretch(2, 1);
 
-  auto* order = new QGridLayout;
-  order->setHorizontalSpacing(8);
-  order->addWidget(common::fieldLabel(QStringLiteral("# Factura"), order_), 0, 0);
-  order->addWidget(order_, 0, 1);
-  order->addWidget(common::fieldLabel(QStringLiteral("Fecha"), date_), 0, 2);
-  order->addWidget(date_, 0, 3);
-  order->addWidget(common::fieldLabel(QStringLiteral("Cliente/Distrib."), client_), 1, 0);
-  order->addWidget(client_, 1, 1, 1, 3);
-  order->addWidget(common::fieldLabel(QStringLiteral("Entregar a"), deliverTo_), 2, 0);
-  order->addWidget(deliverTo_, 2, 1, 1, 3);
-  order->addWidget(common::fieldLabel(QStringLiteral("Dirección"), address_), 3, 0);
-  order->addWidget(address_, 3, 1, 1, 3);
-  order->setColumnStretch(4, 1);
-
   auto* top = new QHBoxLayout;
   top->addWidget(common::framed(QString(), request), 1);
-  top->addWidget(common::framed(QStringLiteral("Pedido"), order), 3);
-
-  auto* detail = new QVBoxLayout;
-  detail->addWidget(grid_, 1);
-  auto* zeroRow = new QHBoxLayout;
-  zeroRow->addStretch(1);
-  zeroRow->addWidget(zero_);
-  detail->addLayout(zeroRow);
-
-  auto* who = new QGridLayout;
-  who->setHorizontalSpacing(8);
-  who->addWidget(common::fieldLabel(QStringLiteral("Dev. por"), devPor_), 0, 0);
-  who->addWidget(devPor_, 0, 1);
-  who->addWidget(common::fieldLabel(QStringLiteral("Motivo\ndel Regreso"), reason_), 1, 0);
-  who->addWidget(reason_, 1, 1);
-  who->setColumnStretch(1, 1);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  for (QWidget* b : {static_cast<QWidget*>(save_), static_cast<QWidget*>(undo_), static_cast<QWidget*>(print_),
-                     static_cast<QWidget*>(quit_)})
-    buttons->addWidget(b);
-  buttons->addStretch(1);
-
-  auto* v = new QVBoxLayout(this);
-  v->addWidget(common::heading(QStringLiteral("Procesar Regreso de Mercancía")));
-  v->addLayout(top);
-  v->addWidget(common::framed(QStringLiteral("DETALLE DE LA ENTREGA"), detail), 1);
-  v->addWidget(common::framed(QString(), who));
-  v->addLayout(buttons);
+  top->addWidget(common::framed(QStringLiteral("Pedido"), orderBoxes(parts, order_)), 3);
+  layOutReturnWindow(this, QStringLiteral("Procesar Regreso de Mercancía"), top, parts, devPor_, reason_);
 
   setTabOrder(number_, search_);
   setTabOrder(search_, grid_);

@@ -1,12 +1,17 @@
 #include "returns/return_ui.h"
 
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QPalette>
+#include <QVBoxLayout>
 
 #include "common/widgets.h"
+#include "forms/controls.h"
+#include "forms/fields.h"
+#include "forms/grid.h"
 #include "xbase/error.h"
 
 namespace returns {
@@ -20,6 +25,89 @@ void legibleWhenDisabled(QLineEdit* e) {
 void displayOnly(QLineEdit* e) {
   common::displayOnly(e);
   legibleWhenDisabled(e);
+}
+
+forms::TextBox* displayBox(QWidget* parent, const char* name, int chars) {
+  auto* t = new forms::TextBox(parent);
+  t->setObjectName(QString::fromLatin1(name));
+  t->setMinimumWidth(t->fontMetrics().averageCharWidth() * chars);
+  displayOnly(t);
+  return t;
+}
+
+ReturnParts makeReturnParts(QWidget* w, bool editable, const QString& zeroCaption) {
+  const int ch = w->fontMetrics().averageCharWidth();
+  ReturnParts p;
+  p.date = displayBox(w, "txtFecha", 11);
+  p.date->setMaximumWidth(ch * 13);
+  p.client = displayBox(w, "txtNombre", 40);
+  p.deliverTo = displayBox(w, "txtEntregara", 40);
+  p.address = displayBox(w, "txtDireccion", 40);
+  p.delivery = displayBox(w, "txtEntrega", 10);
+  p.delivery->setMaximumWidth(ch * 12);
+  p.grid = new forms::Grid(w);
+  p.grid->setObjectName(QStringLiteral("grdDetalle"));
+  p.grid->setColumns({{QStringLiteral("Producto"), "desprod", ch * 56},
+                      {QStringLiteral("Cant. a Regresar"), "cantreg", ch * 22, editable, false, 2},
+                      {QStringLiteral("Entregado"), "cantidad", ch * 18, false, false, 2},
+                      {QStringLiteral("Codigo"), "codigo", ch * 14}});
+  if (editable) p.grid->setEditable(true);
+  p.grid->setMinimumHeight(w->fontMetrics().height() * 12);
+  p.zero = common::button(w, "cmdCero", zeroCaption);
+  p.save = common::button(w, "cmdGrabar", QStringLiteral("\\<Grabar"));
+  p.undo = common::button(w, "cmdDeshacer", QStringLiteral("\\<Deshacer"));
+  p.print = common::button(w, "cmdImprimir", QStringLiteral("\\<Imprimir"));
+  p.quit = common::button(w, "cmdSalir", QStringLiteral("\\<SALIR"));
+  return p;
+}
+
+QGridLayout* orderBoxes(const ReturnParts& p, QWidget* number) {
+  auto* order = new QGridLayout;
+  order->setHorizontalSpacing(8);
+  order->addWidget(common::fieldLabel(QStringLiteral("# Factura"), number), 0, 0);
+  order->addWidget(number, 0, 1);
+  order->addWidget(common::fieldLabel(QStringLiteral("Fecha"), p.date), 0, 2);
+  order->addWidget(p.date, 0, 3);
+  order->addWidget(common::fieldLabel(QStringLiteral("Cliente/Distrib."), p.client), 1, 0);
+  order->addWidget(p.client, 1, 1, 1, 3);
+  order->addWidget(common::fieldLabel(QStringLiteral("Entregar a"), p.deliverTo), 2, 0);
+  order->addWidget(p.deliverTo, 2, 1, 1, 3);
+  order->addWidget(common::fieldLabel(QStringLiteral("Dirección"), p.address), 3, 0);
+  order->addWidget(p.address, 3, 1, 1, 3);
+  order->setColumnStretch(4, 1);
+  return order;
+}
+
+void layOutReturnWindow(QWidget* w, const QString& heading, QLayout* top, const ReturnParts& p, QWidget* devPor,
+                        QWidget* reason) {
+  auto* detail = new QVBoxLayout;
+  detail->addWidget(p.grid, 1);
+  auto* zeroRow = new QHBoxLayout;
+  zeroRow->addStretch(1);
+  zeroRow->addWidget(p.zero);
+  detail->addLayout(zeroRow);
+
+  auto* who = new QGridLayout;
+  who->setHorizontalSpacing(8);
+  who->addWidget(common::fieldLabel(QStringLiteral("Dev. por"), devPor), 0, 0);
+  who->addWidget(devPor, 0, 1);
+  who->addWidget(common::fieldLabel(QStringLiteral("Motivo\ndel Regreso"), reason), 1, 0);
+  who->addWidget(reason, 1, 1);
+  who->setColumnStretch(1, 1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  for (QWidget* b : {static_cast<QWidget*>(p.save), static_cast<QWidget*>(p.undo), static_cast<QWidget*>(p.print),
+                     static_cast<QWidget*>(p.quit)})
+    buttons->addWidget(b);
+  buttons->addStretch(1);
+
+  auto* v = new QVBoxLayout(w);
+  v->addWidget(common::heading(heading));
+  v->addLayout(top);
+  v->addWidget(common::framed(QStringLiteral("DETALLE DE LA ENTREGA"), detail), 1);
+  v->addWidget(common::framed(QString(), who));
+  v->addLayout(buttons);
 }
 
 xbase::Value CurdpedSource::value(int row, std::string_view f) const {

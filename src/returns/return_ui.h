@@ -1,6 +1,7 @@
 #pragma once
 // Pieces the return windows share: display boxes that stay legible while
-// disabled, and the curdped grid source.
+// disabled, the parts and layout that regreso and regreso1 have alike, and
+// the curdped grid source.
 #include <QString>
 #include <functional>
 #include <vector>
@@ -12,13 +13,37 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QWidget;
+class QGridLayout;
 class QLayout;
+namespace forms {
+class Button;
+class Grid;
+class TextBox;
+}  // namespace forms
 
 namespace returns {
 
 // Read only, out of the tab order, legible.
 void displayOnly(QLineEdit* e);
 void legibleWhenDisabled(QLineEdit* e);
+// A display box `chars` wide.
+forms::TextBox* displayBox(QWidget* parent, const char* name, int chars);
+
+// What a return window shows of the order and its delivery, the delivery's
+// lines with the quantities to return, and its buttons.
+struct ReturnParts {
+  forms::TextBox *date, *client, *deliverTo, *address, *delivery;
+  forms::Grid* grid;
+  forms::Button *zero, *save, *undo, *print, *quit;
+};
+// The quantity to return is typed in the grid when `editable`.
+ReturnParts makeReturnParts(QWidget* w, bool editable, const QString& zeroCaption);
+// The order's boxes, `number` standing under "# Factura".
+QGridLayout* orderBoxes(const ReturnParts& p, QWidget* number);
+// The window: its heading, the top row, the lines with the zero button, who
+// returns and why, the buttons.
+void layOutReturnWindow(QWidget* w, const QString& heading, QLayout* top, const ReturnParts& p, QWidget* devPor,
+                        QWidget* reason);
 
 // curdped as a grid sees it; only cantreg can be written, and each write is
 // handed to the window's check.
