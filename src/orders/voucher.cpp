@@ -111,9 +111,8 @@ std::vector<VoucherLine> visibleLines(xbase::Table& t) {
 PrintGrid composeImprcomp1(const VoucherInputs& given, xbase::DateTime at) {
   const VoucherInputs in = boxed(given);
   PrintGrid g;
-  int page = 0, top = 0, onPage = 0, printed = 0;
-  auto header = [&] {
-    ++page;
+  int printed = 0;
+  textprint::FormPages pages(g, {10, 15, 17, 19, 22}, signatures(in), [&](int top, int page) {
     g.control(top, 0, kNormal);
     g.control(top, 0, kCondensed);
     g.at(top + 3, 2, "#Entrega: " + std::to_string(in.vg_nument));
@@ -130,23 +129,16 @@ PrintGrid composeImprcomp1(const VoucherInputs& given, xbase::DateTime at) {
     g.at(top + 7, 2, rule());
     g.at(top + 8, 2, titles());
     g.at(top + 9, 2, rule());
-    onPage = 0;
-  };
-
-  header();
-  g.control(top + 9, 0, kCondensed);
+  });
+  g.control(9, 0, kCondensed);
   for (const VoucherLine& l : in.atmpdp) {
-    if (onPage == 6) {
-      g.at(top + 17, 2, signatures(in));
-      g.at(top + 19, 2, controlMarks(56));
-      top += 22;
-      header();
-    }
-    productLine(g, top + 10 + onPage, l);
-    ++onPage;
+    productLine(g, pages.lineRow(), l);
+    pages.took();
     ++printed;
   }
 
+  // The last page closes with the lines left out and the crew beside the signatures.
+  const int top = pages.top();
   g.at(top + 15, 0, "");
   if (in.v_optprn == 3 && in.tot_linef > printed) {
     g.control(top + 15, 0, kNormal);
@@ -223,9 +215,7 @@ PrintGrid composeImprcomp2(const VoucherInputs& given, xbase::DateTime at) {
 PrintGrid composeImprcomp3(const VoucherInputs& given, xbase::DateTime at) {
   const VoucherInputs in = boxed(given);
   PrintGrid g;
-  int page = 0, top = 0, onPage = 0;
-  auto header = [&] {
-    ++page;
+  textprint::FormPages pages(g, {9, 14, 16, 18, 21}, signatures(in), [&](int top, int page) {
     g.at(top + 1, 2, std::string(1, kNormal) + trim(in.empresa_) + std::string(1, kCondensed));
     g.at(top + 1, 58, "Fecha de Entrega:");
     g.at(top + 1, 76, dateTimeText(at));
@@ -240,25 +230,13 @@ PrintGrid composeImprcomp3(const VoucherInputs& given, xbase::DateTime at) {
     g.at(top + 6, 2, rule());
     g.at(top + 7, 2, titles());
     g.at(top + 8, 2, rule());
-    onPage = 0;
-  };
-
-  header();
+  });
   for (const VoucherLine& l : in.atmpdp) {
-    if (onPage == 6) {
-      g.at(top + 16, 2, signatures(in));
-      g.at(top + 18, 2, controlMarks(56));
-      top += 21;
-      header();
-    }
-    productLine(g, top + 9 + onPage, l);
-    ++onPage;
+    productLine(g, pages.lineRow(), l);
+    pages.took();
   }
 
-  g.at(top + 14, 0, "");
-  g.at(top + 16, 2, signatures(in));
-  g.at(top + 18, 2, controlMarks(46));
-  g.control(top + 21, 0, kNormal);
+  pages.finish();
   return g;
 }
 

@@ -90,9 +90,7 @@ void setSlipVariables(shell::Session& s, const SlipInputs& in) {
 
 PrintGrid composeReturnSlip(const SlipInputs& in, const std::string& title, xbase::DateTime at) {
   PrintGrid g;
-  int page = 0, top = 0, onPage = 0;
-  auto header = [&] {
-    ++page;
+  textprint::FormPages pages(g, {11, 16, 18, 20, 23}, signatures(in), [&](int top, int page) {
     g.at(top + 3, 2, std::string{kNormal, kCondensed});
     g.at(top + 3, 95, "Fec.Reg:");
     g.at(top + 3, 105, dateTimeText(at));
@@ -109,32 +107,21 @@ PrintGrid composeReturnSlip(const SlipInputs& in, const std::string& title, xbas
     g.at(top + 8, 2, rule());
     g.at(top + 9, 2, titles());
     g.at(top + 10, 2, rule());
-    onPage = 0;
-  };
-
-  header();
+  });
   for (const SlipLine& l : in.curdped) {
-    // A full page is closed by the next row, even one that prints nothing.
-    if (onPage == 6) {
-      g.at(top + 18, 2, signatures(in));
-      g.at(top + 20, 2, controlMarks(56));
-      top += 23;
-      header();
+    const int row = pages.lineRow();
+    if (l.cantreg > 0) {
+      productLine(g, row, l);
+      pages.took();
     }
-    if (l.cantreg > 0) productLine(g, top + 11 + onPage++, l);
   }
-  g.at(top + 16, 0, "");
-  g.at(top + 18, 2, signatures(in));
-  g.at(top + 20, 2, controlMarks(46));
-  g.control(top + 23, 0, kNormal);
+  pages.finish();
   return g;
 }
 
 PrintGrid composeImprsolreg2(const SlipInputs& in, xbase::DateTime at) {
   PrintGrid g;
-  int page = 0, top = 0, onPage = 0;
-  auto header = [&] {
-    ++page;
+  textprint::FormPages pages(g, {9, 14, 16, 18, 21}, signatures(in), [&](int top, int page) {
     g.at(top + 1, 2, std::string(1, kNormal) + trim(in.empresa_) + std::string(1, kCondensed));
     g.at(top + 1, 58, "Fecha del Regreso:");
     g.at(top + 1, 76, dateTimeText(at));
@@ -150,23 +137,12 @@ PrintGrid composeImprsolreg2(const SlipInputs& in, xbase::DateTime at) {
     g.at(top + 6, 2, rule());
     g.at(top + 7, 2, titles());
     g.at(top + 8, 2, rule());
-    onPage = 0;
-  };
-
-  header();
+  });
   for (const SlipLine& l : in.curdped) {
-    if (onPage == 6) {
-      g.at(top + 16, 2, signatures(in));
-      g.at(top + 18, 2, controlMarks(56));
-      top += 21;
-      header();
-    }
-    productLine(g, top + 9 + onPage++, l);
+    productLine(g, pages.lineRow(), l);
+    pages.took();
   }
-  g.at(top + 14, 0, "");
-  g.at(top + 16, 2, signatures(in));
-  g.at(top + 18, 2, controlMarks(46));
-  g.control(top + 21, 0, kNormal);
+  pages.finish();
   return g;
 }
 

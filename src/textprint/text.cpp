@@ -68,4 +68,27 @@ std::string controlMarks(int control2Col) {
   return s + "Control-2: _________";
 }
 
+FormPages::FormPages(PrintGrid& g, const FormRows& rows, std::string signatures, Header header)
+    : g_(g), rows_(rows), signatures_(std::move(signatures)), header_(std::move(header)) {
+  header_(top_, ++page_);
+}
+
+int FormPages::lineRow() {
+  if (onPage_ == 6) {
+    g_.at(top_ + rows_.signatures, 2, signatures_);
+    g_.at(top_ + rows_.marks, 2, controlMarks(56));
+    top_ += rows_.page;
+    onPage_ = 0;
+    header_(top_, ++page_);
+  }
+  return top_ + rows_.firstLine + onPage_;
+}
+
+void FormPages::finish() {
+  g_.at(top_ + rows_.blank, 0, "");
+  g_.at(top_ + rows_.signatures, 2, signatures_);
+  g_.at(top_ + rows_.marks, 2, controlMarks(46));
+  g_.control(top_ + rows_.page, 0, kNormal);
+}
+
 }  // namespace textprint
