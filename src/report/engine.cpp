@@ -114,7 +114,11 @@ class Runner {
           if (const Band* h = layout_.band(BandKind::GroupHeader, g)) {
             if (h->newPage && bodyUsed_) breakPage();
             const Band* detail = layout_.band(BandKind::Detail);
-            room(h->height + (detail ? detail->height : 0));
+            double whole = 0;
+            if (h->keep && bodyUsed_ && (whole = groupHeight(r, g)) <= footerTop_ - bodyTop_ + 1e-6)
+              room(whole);
+            else
+              room(h->height + (detail ? detail->height : 0));
             place(*h);
           }
         }
@@ -142,6 +146,39 @@ class Runner {
     } catch (const xbase::Error& err) {
       throw xbase::Error(err.code(), file + ":" + std::to_string(line) + ": " + err.what());
     }
+  }
+
+  // The height of the group of level g that starts at row r, from its header
+  // down to its footer, inner groups included. Leaves the source on row r.
+  double groupHeight(size_t r, size_t g) {
+    const size_t groups = layout_.groups.size();
+    auto height = [&](BandKind kind, size_t i = 0) {
+      const Band* b = layout_.band(kind, i);
+      return b ? b->height : 0.0;
+    };
+    auto keysAt = [&](size_t row) {
+      src_.moveTo(row);
+      std::vector<xbase::Value> k(groups);
+      for (size_t i = 0; i < groups; ++i) k[i] = eval(layout_.groups[i].expr, layout_.file, layout_.groups[i].line);
+      return k;
+    };
+    double total = 0;
+    for (size_t i = g; i < groups; ++i) total += height(BandKind::GroupHeader, i) + height(BandKind::GroupFooter, i);
+    std::vector<xbase::Value> prev = keysAt(r);
+    for (size_t row = r; row < src_.rowCount(); ++row) {
+      if (row > r) {
+        std::vector<xbase::Value> keys = keysAt(row);
+        size_t changed = 0;
+        while (changed < groups && xbase::compareValues(keys[changed], prev[changed], true) == 0) ++changed;
+        if (changed <= g) break;
+        for (size_t i = changed; i < groups; ++i)
+          total += height(BandKind::GroupHeader, i) + height(BandKind::GroupFooter, i);
+        prev = std::move(keys);
+      }
+      total += height(BandKind::Detail);
+    }
+    src_.moveTo(r);
+    return total;
   }
 
   void footers(size_t outermost) {
@@ -177,6 +214,7 @@ class Runner {
       if (item->reset.kind == Reset::Page) acc = {};
     if (const Band* h = layout_.band(BandKind::PageHeader)) place(*h, false);
     if (const Band* h = layout_.band(BandKind::ColumnHeader)) place(*h, false);
+    bodyTop_ = y_;
   }
 
   void endPage() {
@@ -240,6 +278,7 @@ class Runner {
   std::unordered_map<const Item*, Accumulator> totals_;
   double y_ = 0;
   double footerTop_ = 0;
+  double bodyTop_ = 0;
   bool bodyUsed_ = false;
 };
 

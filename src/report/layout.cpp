@@ -330,6 +330,8 @@ void Parser::statement(const Statement& s) {
       if (iequals(s.words[i], "newpage") && b.kind != BandKind::GroupFooter && b.kind != BandKind::Detail &&
           b.kind != BandKind::PageHeader && b.kind != BandKind::PageFooter && b.kind != BandKind::ColumnHeader)
         b.newPage = true;
+      else if (iequals(s.words[i], "keep") && b.kind == BandKind::GroupHeader)
+        b.keep = true;
       else
         fail("palabra inesperada en band: " + s.words[i]);
     }

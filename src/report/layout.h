@@ -66,6 +66,7 @@ struct Band {
   double height = 0;
   size_t group = 0;       // GroupHeader / GroupFooter
   bool newPage = false;   // GroupHeader: every group on a page of its own; Title/Summary: a page of its own
+  bool keep = false;      // GroupHeader: the group, down to its footer, on one page where it fits
   std::vector<Item> items;
 };
 

@@ -95,8 +95,8 @@ Formventa999::Formventa999(shell::Session& s, QWidget* parent)
                                         {QStringLiteral("DESCRIPCION"), "descrip", 270},
                                         {QStringLiteral("CANT."), "cantid", 80, false, false, 2},
                                         {QStringLiteral("UNIDAD"), "unidad", 80},
-                                        {QStringLiteral("COSTO"), "costo", 90, false, false, 4},
-                                        {QStringLiteral("PRECIO"), "precio", 90, false, false, 3},
+                                        {QStringLiteral("COSTO"), "costo", 90, false, false, 2},
+                                        {QStringLiteral("PRECIO"), "precio", 90, false, false, 2},
                                         {QStringLiteral("% UTILIDAD"), "porutil", 80, false, false, 2}});
   detail_->setMinimumSize(800, 150);
   note_ = new QLabel;

@@ -192,6 +192,55 @@ TEST(ReportRun, GroupHeaderWithNewPageStartsEveryGroupOnAPage) {
   EXPECT_EQ(column(doc.pages[2], 10).back()->text, "Página 3 de 3");
 }
 
+// With keep, a group that fits on a page starts one rather than leave its
+// footer on the next; one longer than a page starts where it stands.
+TEST(ReportRun, GroupHeaderWithKeepHoldsAGroupWithItsFooter) {
+  struct Case {
+    const char* what;
+    int first;                      // rows of A: A's footer ends at 30 + 15 + 5 * first
+    int second;                     // rows of B
+    std::vector<size_t> pageOf;     // the page of the footers of A, B and C
+  };
+  const Case cases[] = {
+      {"B fits below A down to 260", 30, 10, {0, 0, 1}},  // 195 + 15 + 50 = 260 < 261.4
+      {"B a row too long for the rest of page 1", 30, 11, {0, 1, 1}},
+      {"B longer than a page", 30, 45, {0, 1, 1}},
+      {"A longer than a page", 50, 2, {1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = kGrouped;
+    text.replace(text.find("band groupheader group=chofer height=8"), 38,
+                 "band groupheader group=chofer height=8 keep");
+    Layout layout = Layout::parse(text, "grupos.lay");
+    std::vector<Row> rows;
+    int n = 0;
+    for (auto [driver, count] : {std::pair{"A", c.first}, {"B", c.second}, {"C", 3}})
+      for (int i = 0; i < count; ++i) rows.push_back({++n, driver, 1});
+    MemorySource src = source(rows);
+    Document doc = run(layout, src, RunInput{{{"vr_desde", Date{}}, {"vr_hasta", Date{}}}, {{"empresa_", "E"}}, nullptr});
+    const char* drivers[] = {"A", "B", "C"};
+    for (size_t d = 0; d < 3; ++d) {
+      SCOPED_TRACE(drivers[d]);
+      std::vector<size_t> headers, footers;
+      for (size_t p = 0; p < doc.pages.size(); ++p)
+        for (const std::string& t : test::texts(doc.pages[p])) {
+          if (t == std::string("Conductor: ") + drivers[d]) headers.push_back(p);
+          if (t == std::string("Fin ") + drivers[d]) footers.push_back(p);
+        }
+      ASSERT_EQ(footers.size(), 1u);
+      EXPECT_EQ(footers[0], c.pageOf[d]);
+      const int count = d == 0 ? c.first : d == 1 ? c.second : 3;
+      if (8 + 5 * count + 7 <= 231.4) {
+        EXPECT_EQ(headers, footers) << "whole on one page";
+      }
+    }
+    // A group longer than a page does not leave page 1 empty.
+    const std::vector<std::string> first = test::texts(doc.pages[0]);
+    EXPECT_NE(std::count(first.begin(), first.end(), "Conductor: A"), 0);
+  }
+}
+
 TEST(ReportRun, NestedGroupsCloseInnerFirstAndResetTheirTotals) {
   Layout layout = Layout::parse(R"L(layout anidado
 group dia expr="fecha"

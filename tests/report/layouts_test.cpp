@@ -2,6 +2,9 @@
 // and shows every column and header variable.
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
 #include <algorithm>
 #include <set>
 
@@ -116,6 +119,36 @@ TEST(ShippedLayouts, EachShowsEveryColumnAndHeaderVariable) {
     std::string pdf = (dir / (std::string(c.name) + ".pdf")).string();
     writePdf(doc, QString::fromStdString(pdf));
     test::capture("pdftoppm -png -r 110 -f 1 -l 1 '" + pdf + "' '" + (dir / c.name).string() + "'");
+  }
+}
+
+// The shipping schedule printout shows the client's name and address whole,
+// 50 capitals each, as the printer measures them.
+TEST(ShippedLayouts, TheShippingScheduleShowsTheWholeAddress) {
+  test::ensureApp();
+  std::string address, name;
+  for (int i = 0; i < 50; ++i) address += char('A' + i % 26), name += char('Z' - i % 26);
+  MemorySource src("cursal", {"fecha", "numfac", "fechfac", "condic", "numcli", "nomcli", "dircli", "codchof",
+                              "nomchof", "h_sal", "completa", "nomuser"});
+  src.add({Date::fromYmd(2010, 5, 7), "00001001", "05/05/2010", 1, 1004, name, address, 2, "JUAN PEREZ",
+           "10:05 AM", "S", "ADMIN"});
+  RunInput in;
+  in.header = {{"vr_desde", Date::fromYmd(2010, 5, 1)}, {"vr_hasta", Date::fromYmd(2010, 5, 31)},
+               {"vt_nomcondicion", "TODAS"}};
+  in.globals = {{"empresa_", "DISTRIBUIDORA"}, {"usuario", "OPERADOR"}};
+  const Document doc = run(test::layoutsDir(), "rpsalenvio", src, in);
+  QImage paper(10, 10, QImage::Format_RGB32);
+  paper.setDotsPerMeterX(int(600 / 0.0254));
+  paper.setDotsPerMeterY(int(600 / 0.0254));
+  for (const std::string& whole : {address, name}) {
+    const auto t = std::find_if(doc.pages.at(0).texts.begin(), doc.pages.at(0).texts.end(),
+                                [&](const PlacedText& p) { return p.text == whole; });
+    ASSERT_NE(t, doc.pages[0].texts.end()) << whole;
+    QFont font(QString::fromStdString(t->font.family));
+    font.setPointSizeF(t->font.size);
+    font.setBold(t->font.bold);
+    const double mm = QFontMetricsF(font, &paper).horizontalAdvance(QString::fromStdString(whole)) * 25.4 / 600;
+    EXPECT_LE(mm, t->w) << whole;
   }
 }
 

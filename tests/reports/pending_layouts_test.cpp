@@ -97,4 +97,51 @@ TEST(PendingLayouts, EachShowsEveryColumnAndHandOverValue) {
   }
 }
 
+// The detailed printout closes each product with its delivered and pending
+// sums, and a product that fits on a page is not split from its footer.
+TEST(PendingLayouts, TheDetailedPrintoutTotalsEachProductOnItsPage) {
+  const std::vector<std::string> columns = {"codigo", "desprod", "cantent", "cantpend", "unimin", "unidad",
+                                            "cantidad", "factura", "fecha",   "numcli",   "nombre", "direccion"};
+  report::MemorySource rows("curresu2", columns);
+  struct Product {
+    std::string code;
+    int lines;
+  };
+  // 20 lines fill most of the first page; the next 25 fit on a page of their own only.
+  const Product products[] = {{"001-000001", 20}, {"002-000007", 25}, {"003-000002", 3}};
+  for (const Product& p : products)
+    for (int i = 0; i < p.lines; ++i)
+      rows.add({Value(p.code), Value("PRODUCTO ÑANDÚ " + p.code), Value(1.5), Value(i + 0.25), Value("UNIDAD"),
+                Value("UNIDAD"), Value(i + 1.75), Value("00001234"), Value(Date::fromYmd(2010, 3, 10)), Value(1),
+                Value("CLIENTE"), Value("CALLE")});
+  report::RunInput input;
+  input.globals = {{"empresa_", "DISTRIBUIDORA"}, {"usuario", "OPERADOR"},
+                   {"vt_fecha1", Date::fromYmd(2010, 3, 1)}, {"vt_fecha2", Date::fromYmd(2010, 3, 20)}};
+  const report::Document doc =
+      report::run(std::filesystem::path(VORENTIA_SOURCE_DIR) / "layouts", "rpprodxentr", rows, input);
+  for (const Product& p : products) {
+    SCOPED_TRACE(p.code);
+    std::vector<size_t> header, footer;
+    std::vector<std::string> after;  // the texts that follow the footer's caption
+    for (size_t pg = 0; pg < doc.pages.size(); ++pg) {
+      const auto& texts = doc.pages[pg].texts;
+      for (size_t t = 0; t < texts.size(); ++t) {
+        if (texts[t].text == p.code) header.push_back(pg);
+        if (texts[t].text == "Total " + p.code + ":") {
+          footer.push_back(pg);
+          for (size_t k = t + 1; k < texts.size() && k < t + 3; ++k) after.push_back(texts[k].text);
+        }
+      }
+    }
+    ASSERT_EQ(footer.size(), 1u);
+    EXPECT_EQ(header, footer) << "the product on one page with its footer";
+    double pending = 0;
+    for (int i = 0; i < p.lines; ++i) pending += i + 0.25;
+    char sums[2][32];
+    std::snprintf(sums[0], sizeof sums[0], "%.2f", 1.5 * p.lines);
+    std::snprintf(sums[1], sizeof sums[1], "%.2f", pending);
+    EXPECT_EQ(after, (std::vector<std::string>{sums[0], sums[1]}));
+  }
+}
+
 }  // namespace

@@ -90,6 +90,9 @@ TEST_F(Sales999, ListsInvoicesByDateTextAndShowsTheChosenOnesLines) {
   EXPECT_EQ(station.session.get("vp_nfactura")->str(), "00002001");
   EXPECT_EQ(column(w->lines(), "descrip"), (std::vector<std::string>{"SERVICIO DE CORTE", "INSTALACION"}));
   EXPECT_TRUE(w->linesNote()->text().isEmpty());
+  // Cost and price are amounts: two decimals, whatever the stored field holds.
+  EXPECT_EQ(column(w->lines(), "costo"), (std::vector<std::string>{"10.50", "10.50"}));
+  EXPECT_EQ(column(w->lines(), "precio"), (std::vector<std::string>{"15.25", "15.25"}));
 
   QTest::keyClick(w->invoices(), Qt::Key_Down);
   rptest::settle();
