@@ -13,6 +13,11 @@ void openFormpendiente2(shell::Session& s, QWidget* from) {
   forms::dialogs().run(w);
 }
 
+void openFormpendiente(shell::Session& s, QWidget* from) {
+  PendingSummaryWindow w(s, from);
+  forms::dialogs().run(w);
+}
+
 void openFormpendiente3(shell::Session& s, QWidget* from) {
   PendingByInvoiceWindow w(s, from);
   forms::dialogs().run(w);
@@ -30,6 +35,8 @@ void registerPendingAreas() {
   shell::registerArea("formpendiente2", openFormpendiente2);
   shell::registerArea("formpendiente3", openFormpendiente3);
   shell::registerArea("formdetpednr", openFormdetpednr);
+  // No window of the system opens this one; it is known by name all the same.
+  shell::registerArea("formpendiente", openFormpendiente);
 }
 
 }  // namespace reports

@@ -77,6 +77,27 @@ QVBoxLayout* detailFrame(QDialog* w, const QString& title, const std::vector<std
   return root;
 }
 
+// "DE" and "HASTA", today's date at opening, framed with what else the period takes.
+QGroupBox* periodBoxes(forms::DateBox*& from, forms::DateBox*& to, QWidget* below = nullptr) {
+  from = new forms::DateBox;
+  from->setObjectName(QStringLiteral("txtfecha1"));
+  to = new forms::DateBox;
+  to->setObjectName(QStringLiteral("txtfecha2"));
+  const int dateWidth = from->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16;
+  for (forms::DateBox* d : {from, to}) {
+    d->setFixedWidth(dateWidth);
+    d->setDate(forms::Clock::todayDate());
+  }
+  auto* period = new QGroupBox(QStringLiteral("Período de facturas"));
+  auto* pg = new QGridLayout(period);
+  pg->addWidget(fieldLabel(QStringLiteral("DE"), from), 0, 0);
+  pg->addWidget(from, 0, 1);
+  pg->addWidget(fieldLabel(QStringLiteral("HASTA"), to), 1, 0);
+  pg->addWidget(to, 1, 1);
+  if (below) pg->addWidget(below, 2, 1);
+  return period;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- summary
@@ -88,13 +109,6 @@ PendingByProductWindow::PendingByProductWindow(shell::Session& s, QWidget* paren
   for (const char* d : {"vt_fecha1", "vt_fecha2"}) s_.set(d, xbase::Value(xbase::Date{}));
   for (const char* t : {"vt_codigo", "vt_descrip"}) s_.set(t, xbase::Value(""));
 
-  from_ = new forms::DateBox;
-  from_->setObjectName(QStringLiteral("txtfecha1"));
-  to_ = new forms::DateBox;
-  to_->setObjectName(QStringLiteral("txtfecha2"));
-  const int dateWidth = from_->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16;
-  from_->setFixedWidth(dateWidth);
-  to_->setFixedWidth(dateWidth);
   choice_ = new forms::OptionGroup(QStringLiteral("Líneas"), Qt::Vertical);
   choice_->setObjectName(QStringLiteral("optiongroup1"));
   choice_->addOption(QStringLiteral("Solo pendientes"));
@@ -113,13 +127,7 @@ PendingByProductWindow::PendingByProductWindow(shell::Session& s, QWidget* paren
   print_ = button(QStringLiteral("Imprimir"), QStringLiteral("cmdimprimir"));
   exit_ = button(QStringLiteral("Salir"), QStringLiteral("cmdsalir"));
 
-  auto* period = new QGroupBox(QStringLiteral("Período de facturas"));
-  auto* pg = new QGridLayout(period);
-  pg->addWidget(fieldLabel(QStringLiteral("DE"), from_), 0, 0);
-  pg->addWidget(from_, 0, 1);
-  pg->addWidget(fieldLabel(QStringLiteral("HASTA"), to_), 1, 0);
-  pg->addWidget(to_, 1, 1);
-  pg->addWidget(toDate_, 2, 1);
+  QGroupBox* period = periodBoxes(from_, to_, toDate_);
   auto* filters = new QHBoxLayout;
   filters->addWidget(period);
   filters->addWidget(choice_);
@@ -154,8 +162,6 @@ PendingByProductWindow::PendingByProductWindow(shell::Session& s, QWidget* paren
   onGridDoubleClick(grid_, this, "codigo", [this](int row) { drillDown(row); });
   grid_->setKeyAction(Qt::Key_Return, [this] { drillDown(grid_->currentRow()); });
 
-  from_->setDate(forms::Clock::todayDate());
-  to_->setDate(forms::Clock::todayDate());
   choice_->setValue(int(LineChoice::Pending));
   grid_->setSource(&rows_);
   print_->setEnabled(false);
@@ -232,6 +238,108 @@ void PendingByProductWindow::drillDown(int row) {
   if (!rows_.cursor() || row < 0 || row >= rows_.rowCount()) return;
   followRow(row);
   ProductLinesWindow w(s_, LineChoice(choice_->value()), this);
+  forms::dialogs().run(w);
+}
+
+// ---------------------------------------------------------------- older summary
+
+PendingSummaryWindow::PendingSummaryWindow(shell::Session& s, QWidget* parent)
+    : forms::Window(kCaption, {}, parent), s_(s), engine_(s.tables) {
+  setObjectName(QStringLiteral("formpendiente"));
+  openTables(s.tables);
+  for (const char* d : {"vt_fecha1", "vt_fecha2"}) s_.set(d, xbase::Value(xbase::Date{}));
+  for (const char* t : {"vt_codigo", "vt_descrip"}) s_.set(t, xbase::Value(""));
+
+  QGroupBox* period = periodBoxes(from_, to_);
+  search_ = reports::searchButton(QStringLiteral("cmdbuscar"));
+  grid_ = readOnlyGrid(QStringLiteral("grid1"), {{QStringLiteral("CODIGO"), "codigo", 90},
+                                                 {QStringLiteral("DESCRIPCION"), "desprod", 420},
+                                                 {QStringLiteral("CANT. PEND."), "cantid", 120, false, false, 4},
+                                                 {QStringLiteral("UNIDAD"), "unimin", 80}});
+  grid_->setMinimumSize(760, 330);
+  new_ = button(QStringLiteral("Nueva"), QStringLiteral("cmdbuscar2"));
+  print_ = button(QStringLiteral("Imprimir"), QStringLiteral("cmdimprimir"));
+  exit_ = button(QStringLiteral("Salir"), QStringLiteral("cmdsalir"));
+
+  auto* filters = new QHBoxLayout;
+  filters->addWidget(period);
+  filters->addWidget(search_, 0, Qt::AlignVCenter);
+  filters->addStretch();
+  auto* root = new QVBoxLayout(this);
+  root->addWidget(heading(QStringLiteral("Material Pendiente")));
+  root->addWidget(subheading(QStringLiteral("Consulta de Material Pendiente")));
+  root->addLayout(filters);
+  root->addWidget(grid_, 1);
+  root->addLayout(buttonRow({new_, print_, exit_}));
+
+  setTabOrder(from_, to_);
+  setTabOrder(to_, search_);
+  setTabOrder(search_, grid_);
+  setTabOrder(grid_, new_);
+  setTabOrder(new_, print_);
+  setTabOrder(print_, exit_);
+
+  search_->onClick([this] { search(); });
+  new_->onClick([this] {
+    emptyGrid();
+    from_->setFocus();
+  });
+  print_->onClick([this] { print(); });
+  exit_->onClick([this] { finish(Accepted); });
+  for (forms::DateBox* d : {from_, to_}) onMousePress(d, this, [this] { emptyGrid(); });
+  connect(grid_, &forms::Grid::currentRowChanged, this, [this](int row) { forms::guarded([&] { followRow(row); }); });
+  onGridDoubleClick(grid_, this, "codigo", [this](int row) { drillDown(row); });
+  grid_->setKeyAction(Qt::Key_Return, [this] { drillDown(grid_->currentRow()); });
+
+  grid_->setSource(&rows_);
+  print_->setEnabled(false);
+  from_->setFocus();
+}
+
+PendingSummaryWindow::~PendingSummaryWindow() { grid_->setSource(nullptr); }
+
+void PendingSummaryWindow::emptyGrid() {
+  rows_.setCursor(nullptr);
+  grid_->refresh();
+  print_->setEnabled(false);
+}
+
+void PendingSummaryWindow::followRow(int row) {
+  if (!rows_.cursor() || row < 0 || row >= rows_.rowCount()) return;
+  s_.set("vt_codigo", rows_.value(row, "codigo"));
+  s_.set("vt_descrip", rows_.value(row, "desprod"));
+}
+
+void PendingSummaryWindow::search() {
+  emptyGrid();
+  const Period p = periodOf(*from_, *to_, false);
+  s_.set("vt_fecha1", xbase::Value(p.from));
+  s_.set("vt_fecha2", xbase::Value(p.to));
+  std::shared_ptr<query::Cursor> found;
+  {
+    forms::Notice wait(kWaitSearching);
+    found = pendingSummary(engine_, p.from, p.to);
+  }
+  if (found->rowCount() == 0) {
+    forms::prompter().error(QStringLiteral("NO SE ENCONTRARON REGISTROS"), kTitleAccented);
+    return;
+  }
+  rows_.setCursor(found);
+  grid_->refresh();
+  grid_->setCurrentRow(0);
+  followRow(0);
+  print_->setEnabled(true);
+  grid_->setFocus();
+}
+
+void PendingSummaryWindow::print() {
+  if (rows_.cursor()) printCursor(s_, "rpmatpend1", *rows_.cursor(), kPreviewQuestion, kProductVars, this);
+}
+
+void PendingSummaryWindow::drillDown(int row) {
+  if (!rows_.cursor() || row < 0 || row >= rows_.rowCount()) return;
+  followRow(row);
+  ProductLinesWindow w(s_, LineChoice::Pending, this);
   forms::dialogs().run(w);
 }
 

@@ -68,6 +68,44 @@ class PendingByProductWindow : public forms::Window {
   forms::Button* exit_;
 };
 
+// formpendiente, the older summary that no window opens: pending lines only,
+// without the line choice, "A la Fecha" or the detailed printout; one row per
+// product with the pending quantity in the minimum unit (cantid, to 4
+// decimals), and its drill-down is always formpend2.
+class PendingSummaryWindow : public forms::Window {
+ public:
+  explicit PendingSummaryWindow(shell::Session& s, QWidget* parent = nullptr);
+  ~PendingSummaryWindow() override;
+
+  forms::DateBox* fromBox() const { return from_; }
+  forms::DateBox* toBox() const { return to_; }
+  forms::Button* searchButton() const { return search_; }
+  forms::Grid* grid() const { return grid_; }
+  forms::Button* newButton() const { return new_; }
+  forms::Button* printButton() const { return print_; }
+  forms::Button* exitButton() const { return exit_; }
+
+  void search();
+  void print();
+  void drillDown(int row);
+
+ private:
+  void emptyGrid();
+  void followRow(int row);
+
+  shell::Session& s_;
+  query::Engine engine_;
+  CursorRows rows_;
+
+  forms::DateBox* from_;
+  forms::DateBox* to_;
+  forms::Button* search_;
+  forms::Grid* grid_;
+  forms::Button* new_;
+  forms::Button* print_;
+  forms::Button* exit_;
+};
+
 // formpend2 (pending lines), formpend5 (delivered lines), formpend6 (all lines).
 class ProductLinesWindow : public forms::Window {
  public:

@@ -43,6 +43,15 @@ std::shared_ptr<query::Cursor> productSummary(query::Engine& e, xbase::Date from
   return e.select("curresu", sql, period(from, to));
 }
 
+std::shared_ptr<query::Cursor> pendingSummary(query::Engine& e, xbase::Date from, xbase::Date to) {
+  return e.select("curresu",
+                  std::string("SELECT d.codigo, d.desprod, round(total(d.porentrega * d.factor), 4) AS cantid, d.unimin "
+                              "FROM dpedidos d JOIN pedidos p ON p.factura = d.factura "
+                              "WHERE p.fecha BETWEEN ?1 AND ?2") +
+                      lineFilter(LineChoice::Pending) + " GROUP BY d.codigo ORDER BY d.desprod, d.codigo",
+                  period(from, to));
+}
+
 std::shared_ptr<query::Cursor> productDetail(query::Engine& e, xbase::Date from, xbase::Date to, LineChoice c) {
   const std::string sql =
       std::string(

@@ -30,6 +30,11 @@ enum class OrderChoice {
 // from one line of the group; ordered by description.
 std::shared_ptr<query::Cursor> productSummary(query::Engine& e, xbase::Date from, xbase::Date to, LineChoice c);
 
+// curresu of the older summary: the pending lines only, one row per product
+// code with cantid = the sum of porentrega times factor rounded to 4
+// decimals, and unimin; ordered by description.
+std::shared_ptr<query::Cursor> pendingSummary(query::Engine& e, xbase::Date from, xbase::Date to);
+
 // curresu2 of the detailed printout: one row per line, quantities in the
 // line's own unit, ordered by product code.
 std::shared_ptr<query::Cursor> productDetail(query::Engine& e, xbase::Date from, xbase::Date to, LineChoice c);

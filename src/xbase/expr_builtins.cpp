@@ -479,6 +479,26 @@ void addBuiltins(FunctionRegistry& r) {
   r.add("TRANSFORM", 1, 2, [](Args a, const EvalContext&) {
     return Value(transform(a[0], a.size() > 1 ? std::string_view(argStr(a, 1, "TRANSFORM")) : std::string_view()));
   });
+  // The type letter of the value of an expression given as text, "U" when it
+  // cannot be evaluated here (a name that is neither a column nor a variable):
+  // one layout can then serve callers that hand it different columns.
+  r.add("TYPE", 1, 1, [](Args a, const EvalContext& ctx) {
+    Value v;
+    try {
+      v = Expression::parse(argStr(a, 0, "TYPE")).eval(ctx);
+    } catch (const Error&) {
+      return Value("U");
+    }
+    switch (v.type()) {
+      case Type::Character: return Value("C");
+      case Type::Numeric: return Value("N");
+      case Type::Date: return Value("D");
+      case Type::DateTime: return Value("T");
+      case Type::Logical: return Value("L");
+      case Type::Null: break;
+    }
+    return Value("U");
+  });
 }
 
 }  // namespace detail

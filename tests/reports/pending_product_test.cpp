@@ -3,7 +3,9 @@
 // client's pending lines, the hand-over between them and the printouts.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <algorithm>
 
 #include "forms/clock.h"
@@ -456,6 +458,118 @@ TEST(PendingByProduct, AMissingTableIsNamed) {
   } catch (const xbase::Error& e) {
     EXPECT_NE(std::string(e.what()).find("DPEDIDOS"), std::string::npos) << e.what();
   }
+}
+
+// ---------------------------------------------------------------- older summary
+
+TEST(PendingSummary, OpensEmptyOnTodayWithoutChoiceOrToDate) {
+  Station s;
+  forms::ClockScope clock(kNow);
+  reports::PendingSummaryWindow w(s.session);
+  EXPECT_EQ(w.objectName(), "formpendiente");
+  EXPECT_EQ(w.windowTitle(), "Consulta y Reportes");
+  EXPECT_EQ(w.fromBox()->date(), march(31));
+  EXPECT_EQ(w.toBox()->date(), march(31));
+  EXPECT_TRUE(w.findChildren<QRadioButton*>().isEmpty()) << "no line choice";
+  EXPECT_TRUE(w.findChildren<QCheckBox*>().isEmpty()) << "no \"A la Fecha\"";
+  EXPECT_EQ(w.grid()->source()->rowCount(), 0);
+  EXPECT_FALSE(w.printButton()->isEnabled());
+  QStringList labels;
+  for (QLabel* l : w.findChildren<QLabel*>()) labels << l->text();
+  EXPECT_TRUE(labels.contains("Consulta de Material Pendiente")) << labels.join("|").toStdString();
+  for (const char* v : {"vt_fecha1", "vt_fecha2", "vt_codigo", "vt_descrip"}) EXPECT_TRUE(s.session.exists(v)) << v;
+}
+
+TEST(PendingSummary, PendingLinesSummedToFourDecimalsAndNothingFound) {
+  Station s;
+  stock(s);
+  forms::ClockScope clock(kNow);
+  reports::PendingSummaryWindow w(s.session);
+  struct Case {
+    const char* what;
+    int from, to;
+    std::vector<std::string> rows;  // codigo|cantid|unimin, in description order
+  };
+  // Delivered (0) and over-delivered (-2) lines are left out; factor 0 adds
+  // nothing; three lines of 0.3333 stay 0.9999.
+  const Case cases[] = {
+      {"1 to 20 March", 1, 20, {"001-000001|16.0000|KG", "002-000001|0.9999|LT", "999-000001|0.0000|"}},
+      {"the whole month", 1, 31, {"001-000001|116.0000|KG", "002-000001|0.9999|LT", "999-000001|0.0000|"}},
+      {"inverted", 20, 1, {}},
+      {"no pending line", 26, 26, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w.fromBox()->setDate(march(c.from));
+    w.toBox()->setDate(march(c.to));
+    forms::ScriptedPrompter p;
+    if (c.rows.empty()) p.expectError(QStringLiteral("NO SE ENCONTRARON REGISTROS"), kAccented);
+    forms::NoticeRecorder notices;
+    pendingtest::press(w.searchButton());
+    EXPECT_TRUE(p.done());
+    EXPECT_EQ(rowsOf(*w.grid(), {"codigo", "cantid", "unimin"}), c.rows);
+    EXPECT_EQ(w.printButton()->isEnabled(), !c.rows.empty());
+    EXPECT_TRUE(notices.texts().contains(QStringLiteral("ESPERE UN MOMENTO...BUSCANDO REGISTROS")));
+    EXPECT_EQ(s.session.get("vt_fecha1")->date(), march(c.from));
+    EXPECT_EQ(s.session.get("vt_fecha2")->date(), march(c.to));
+  }
+}
+
+TEST(PendingSummary, DoubleClickAlwaysOpensThePendingLinesAndImprimirPrintsTheSummary) {
+  Station s;
+  stock(s);
+  forms::ClockScope clock(kNow);
+  pendingtest::RecordingOutput out;
+  reports::PendingSummaryWindow w(s.session);
+  w.resize(900, 600);
+  ASSERT_TRUE(pendingtest::showActive(w));
+  w.fromBox()->setDate(march(1));
+  w.toBox()->setDate(march(20));
+  pendingtest::press(w.searchButton());
+  forms::ScriptedRunner runner;
+  runner.expect("formpend2", [&](QDialog& d) {
+    auto& drill = static_cast<reports::ProductLinesWindow&>(d);
+    EXPECT_EQ(drill.codeLabel()->text(), "001-000001");
+    EXPECT_EQ(rowsOf(*drill.grid(), {"factura", "porentrega"}),
+              (std::vector<std::string>{"00000001|6.00", "00000002|8.00"}));
+    pendingtest::press(drill.exitButton());
+  });
+  pendingtest::doubleClick(*w.grid(), 0, "codigo");
+  w.grid()->setCurrentRow(1);
+  runner.expect("formpend2", [&](QDialog& d) {
+    EXPECT_EQ(static_cast<reports::ProductLinesWindow&>(d).codeLabel()->text(), "002-000001");
+    d.reject();
+  });
+  pendingtest::doubleClick(*w.grid(), -1, "");
+  pendingtest::doubleClick(*w.grid(), 0, "desprod");  // other columns open nothing
+  EXPECT_TRUE(runner.done());
+
+  // No question on detail: the preview question alone, then rpmatpend1 over the four columns.
+  {
+    forms::ScriptedPrompter p;
+    p.expectQuestion(kPreview, Answer::Yes);
+    pendingtest::press(w.printButton());
+    EXPECT_TRUE(p.done());
+  }
+  ASSERT_EQ(out.sent.size(), 1u);
+  EXPECT_EQ(out.sent[0].layout, "rpmatpend1");
+  EXPECT_TRUE(out.sent[0].preview);
+  EXPECT_FALSE(out.sent[0].ejectBefore);
+  for (const char* t : {"001-000001", "CEMENTO", "16.0000", "0.9999", "KG", "01/03/2010 al 20/03/2010"})
+    EXPECT_TRUE(contains(out.sent[0].texts, t)) << t;
+
+  pendingtest::press(w.newButton());
+  EXPECT_EQ(w.grid()->source()->rowCount(), 0);
+  EXPECT_FALSE(w.printButton()->isEnabled());
+}
+
+TEST(PendingSummary, KnownByItsNameThoughNothingOpensIt) {
+  Station s;
+  reports::registerPendingAreas();
+  forms::ScriptedRunner runner;
+  runner.expect("formpendiente", [](QDialog& d) { static_cast<reports::PendingSummaryWindow&>(d).exitButton()->click(); });
+  EXPECT_TRUE(shell::openArea("formpendiente", s.session, nullptr));
+  EXPECT_TRUE(runner.done());
 }
 
 }  // namespace

@@ -90,6 +90,18 @@ TEST(Pictures, PendingByProduct) {
   }
 }
 
+TEST(Pictures, PendingSummary) {
+  Station s;
+  stocked(s);
+  forms::ClockScope clock(QDateTime(QDate(2010, 3, 31), QTime(10, 0, 0)));
+  forms::ScriptedPrompter noMessages;
+  reports::PendingSummaryWindow w(s.session);
+  review(w, "formpendiente_nueva");
+  w.fromBox()->setDate(march(1));
+  pendingtest::press(w.searchButton());
+  review(w, "formpendiente");
+}
+
 TEST(Pictures, PendingByInvoice) {
   Station s;
   stocked(s);

@@ -349,6 +349,15 @@ TEST(ExprFunctions, DatesAndNumbers) {
       // Only the chosen branch is evaluated.
       {"IIF(.T., 1, nosuch)", Value(1)},
       {"IIF(.F., 1/0, 3)", Value(3)},
+      // The type of what a text names, "U" where it names nothing.
+      {"TYPE('cant')", Value("N")},
+      {"TYPE('fecha')", Value("D")},
+      {"TYPE('ok')", Value("L")},
+      {"TYPE('cant * 2')", Value("N")},
+      {"TYPE('\"a\" + \"b\"')", Value("C")},
+      {"TYPE('nosuch')", Value("U")},
+      {"TYPE('cant +')", Value("U")},
+      {"IIF(TYPE('nosuch') = 'U', 0, nosuch)", Value(0)},
   });
 }
 
