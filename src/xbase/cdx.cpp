@@ -19,7 +19,9 @@ namespace xbase {
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFF;
-constexpr int kMaxDepth = 32;
+// A guard against loops in damaged files, not a limit of sound ones: a tree of
+// two keys a page needs 32 levels for 2^32 rows.
+constexpr int kMaxDepth = 64;
 
 uint32_t le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -957,20 +959,94 @@ void CdxTag::fixSeparators(std::vector<std::pair<uint32_t, int>>& path, size_t l
   }
 }
 
-// path[level] overflowed: split it, the new page taking the first half and going to its left.
+// Entries of an overflowing node that go to the new left page. Both halves
+// stay at least half full; where the halves cannot be even (an odd count, a
+// node of two keys of 160 bytes and more) the half that took the new entry is
+// the smaller, so that keys fed in order fill the nodes they leave behind
+// instead of leaving a trail of one-key nodes (and a tree one level deeper per
+// split). Leaves are halved by their bytes, interior nodes by their keys.
+int CdxTag::splitPoint(const CdxNode& n, int inserted) {
+  const int count = n.size();
+  if (!n.leaf()) return inserted < count / 2 ? count / 2 : count - count / 2;
+  // Bytes of each entry as the node stores it (key bytes and about 4 of
+  // record number and counts); the first entry of the right half loses its
+  // shared prefix.
+  constexpr int kEntry = 4;
+  std::vector<int> cost(static_cast<size_t>(count));
+  int total = 0;
+  for (int i = 0; i < count; ++i) total += cost[static_cast<size_t>(i)] = kEntry + n.entryCost(i, i - 1);
+  int best = count / 2, bestSmaller = -1, left = 0;
+  for (int h = 1; h < count; ++h) {
+    left += cost[static_cast<size_t>(h - 1)];
+    int right = total - left - cost[static_cast<size_t>(h)] + kEntry + n.entryCost(h, -1);
+    int smaller = std::min(left, right);
+    bool newOnSmallerSide = inserted < h ? left <= right : right <= left;
+    if (smaller > bestSmaller || (smaller == bestSmaller && newOnSmallerSide)) {
+      best = h;
+      bestSmaller = smaller;
+    }
+  }
+  return best;
+}
+
+// path[level] overflowed: split it, the new page taking the first part and going to its left.
+// An interior node one key over: moves its first key to the sibling on its
+// left, or its last to the one on its right, under the same parent, when that
+// has room. With two keys a page (keys of 160 bytes and more) this is what
+// keeps the tree from growing a level where its pages still have room.
+bool CdxTag::shiftToSibling(std::vector<std::pair<uint32_t, int>>& path, size_t level) {
+  if (level == 0) return false;
+  const uint32_t page = path[level].first, parentPage = path[level - 1].first;
+  const int at = path[level - 1].second, cap = CdxNode::interiorCapacity(def_.keyLength);
+  CdxNode& n = node(page);
+  if (n.leaf()) return false;
+  const size_t kl = static_cast<size_t>(def_.keyLength);
+  if (at > 0) {
+    const uint32_t lp = node(parentPage).children[static_cast<size_t>(at - 1)];
+    CdxNode& l = node(lp);
+    if (l.size() < cap) {
+      insertAt(l, l.size(), n.key(0), n.recnos[0], n.children[0]);
+      removeAt(n, 0);
+      CdxNode& parent = node(parentPage);
+      std::memcpy(parent.keys.data() + static_cast<size_t>(at - 1) * kl, l.key(l.size() - 1).data(), kl);
+      parent.recnos[static_cast<size_t>(at - 1)] = l.recnos.back();
+      file_.markDirty(lp);
+      file_.markDirty(page);
+      file_.markDirty(parentPage);
+      return true;
+    }
+  }
+  if (at + 1 < node(parentPage).size()) {
+    const uint32_t rp = node(parentPage).children[static_cast<size_t>(at + 1)];
+    CdxNode& r = node(rp);
+    CdxNode& self = node(page);
+    if (r.size() < cap) {
+      insertAt(r, 0, self.key(self.size() - 1), self.recnos.back(), self.children.back());
+      removeAt(self, self.size() - 1);
+      CdxNode& parent = node(parentPage);
+      std::memcpy(parent.keys.data() + static_cast<size_t>(at) * kl, self.key(self.size() - 1).data(), kl);
+      parent.recnos[static_cast<size_t>(at)] = self.recnos.back();
+      file_.markDirty(rp);
+      file_.markDirty(page);
+      file_.markDirty(parentPage);
+      return true;
+    }
+  }
+  return false;
+}
+
 void CdxTag::insertInterior(std::vector<std::pair<uint32_t, int>>& path, size_t level, uint32_t) {
   for (;;) {
     uint32_t page = path[level].first;
     CdxNode& n = node(page);
-    if (n.fits()) return;
+    if (n.fits() || shiftToSibling(path, level)) return;
     uint32_t np = file_.allocPage();
     auto fresh = std::make_unique<CdxNode>();
     CdxNode& l = *fresh;
     l.keyLength = n.keyLength;
     l.fill = n.fill;
     l.attr = n.leaf() ? 2 : 0;
-    int h = n.size() / 2;
-    moveFront(n, l, h);
+    moveFront(n, l, splitPoint(n, path[level].second));
     if (n.leaf()) {
       while (!l.fits() && l.size() > 1) {  // rare: the halves compress unevenly
         insertAt(n, 0, l.key(l.size() - 1), l.recnos.back(), 0);

@@ -109,6 +109,8 @@ class CdxTag {
   void positionAt(Cursor& c, uint32_t page, int index);
   void restore(Cursor& c);
   void fixSeparators(std::vector<std::pair<uint32_t, int>>& path, size_t level);
+  static int splitPoint(const CdxNode& n, int inserted);
+  bool shiftToSibling(std::vector<std::pair<uint32_t, int>>& path, size_t level);
   void insertInterior(std::vector<std::pair<uint32_t, int>>& path, size_t level, uint32_t leftPage);
   void removeFromParent(std::vector<std::pair<uint32_t, int>>& path, size_t level);
   void checkNode(uint32_t page, int depth, int& leafDepth, std::string* lastKey, uint32_t* lastRec,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -299,6 +300,77 @@ TEST(CdxRandom, InsertsAndDeletesAgreeWithAModel) {
   EXPECT_GE(maxDepth, 3);
   // The pages freed while it shrank were reused while it grew again.
   EXPECT_LE(f->fileSize(), peakSize + 64 * 512u);
+}
+
+// Long keys leave room for two keys per interior page: splits must keep the
+// tree shallow and every page at least half full in whatever order the keys come.
+TEST(CdxLongKeys, SplitsKeepPagesHalfFullAndTheTreeShallow) {
+  enum Order { Ascending, Descending, Random };
+  struct Case {
+    int keyLength;
+    uint32_t rows;
+    Order order;
+    bool filled;  // every byte of the key its own (little to compress), else a short text blank-padded
+  } cases[] = {
+      {240, 3500, Ascending, false}, {240, 3500, Ascending, true}, {240, 3500, Descending, true},
+      {240, 3500, Random, true},     {160, 7000, Ascending, false}, {160, 7000, Ascending, true},
+      {160, 7000, Descending, false}, {117, 4000, Ascending, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("key length " + std::to_string(c.keyLength) + ", order " + std::to_string(c.order) +
+                 (c.filled ? ", filled" : ", padded"));
+    TempDir dir;
+    fs::path p = dir.path / "long.cdx";
+    auto f = CdxFile::create(p);
+    CdxTag* t = &f->createTag({"L", "X", "", c.keyLength, false, false, false, ' '},
+                              [](std::string&, uint32_t&) { return false; });
+    std::vector<uint32_t> order(c.rows);
+    for (uint32_t i = 0; i < c.rows; ++i) order[i] = c.order == Descending ? c.rows - i : i + 1;
+    if (c.order == Random) std::shuffle(order.begin(), order.end(), std::mt19937(3));
+    auto keyOf = [&](uint32_t i) {
+      char head[16];
+      std::snprintf(head, sizeof head, "%07u", i);
+      std::string k = head;
+      for (int j = 7; c.filled && j < c.keyLength; ++j) k += char('a' + (i * 31 + uint32_t(j) * 7) % 26);
+      k.resize(static_cast<size_t>(c.keyLength), ' ');
+      return k;
+    };
+    for (uint32_t n = 0; n < c.rows; ++n) {
+      t->insert(keyOf(order[n]), order[n]);
+      if (n % 500 == 499) f->commit();
+    }
+    f->commit();
+    auto problems = f->check();
+    ASSERT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(t->count(), c.rows);
+    // Keys in order fill the pages they leave behind; random ones leave some
+    // interior pages of two-key trees at one key.
+    EXPECT_LE(t->depth(), int(std::log2(double(c.rows)) * (c.order == Random ? 1.5 : 1.0)) + 2);
+    // Every page below the root at least half full: interior pages by keys,
+    // leaves by bytes.
+    const int capacity = CdxNode::interiorCapacity(c.keyLength);
+    uint8_t raw[512];
+    f->readPage(t->headerOffset(), raw);
+    uint32_t root = uint32_t(raw[0]) | uint32_t(raw[1]) << 8 | uint32_t(raw[2]) << 16 | uint32_t(raw[3]) << 24;
+    std::vector<uint32_t> level{root};
+    while (!level.empty()) {
+      std::vector<uint32_t> below;
+      for (uint32_t page : level) {
+        f->readPage(page, raw);
+        CdxNode n;
+        n.decode(raw, c.keyLength, ' ', p.string());
+        if (page != root && n.leaf()) {
+          int freeBytes = raw[12] | raw[13] << 8;
+          // Half, give or take the one entry that could not be split.
+          EXPECT_GE(2 * (512 - 24 - freeBytes) + c.keyLength + 5, 512 - 24) << "leaf " << page << " of " << n.size();
+        } else if (page != root) {
+          EXPECT_GE(2 * n.size(), capacity) << "interior page " << page;
+        }
+        if (!n.leaf()) below.insert(below.end(), n.children.begin(), n.children.end());
+      }
+      level = std::move(below);
+    }
+  }
 }
 
 TEST(CdxRandom, CursorsSurviveChangesAndOtherWritersAreSeen) {
