@@ -10,10 +10,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 
 namespace xbase {
 namespace {
@@ -172,17 +175,61 @@ void CdxFile::readPage(uint32_t offset, uint8_t* out) const {
 
 void CdxFile::writeRaw(uint32_t offset, const void* data, size_t n) {
   if (readOnly_) throw Error(kAccessDenied, "Index file " + path_.string() + " is open read-only");
-  const char* p = static_cast<const char*>(data);
-  while (n) {
-    ssize_t w = ::pwrite(fd_, p, n, offset);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      throw Error(kIoError, "Cannot write " + path_.string() + ": " + std::strerror(errno));
+  if (offset < diskEnd_) inPlace_ = true;  // from here a failure cannot put the file back
+  io::writeAt(fd_, data, n, offset, path_.string());
+}
+
+namespace {
+// Files whose index a failed write left half changed, by device and inode, so
+// that every object of this process refuses to write to them.
+std::mutex damageMutex;
+std::map<std::pair<uint64_t, uint64_t>, std::string>& damagedFiles() {
+  static auto* files = new std::map<std::pair<uint64_t, uint64_t>, std::string>();
+  return *files;
+}
+bool fileId(int fd, std::pair<uint64_t, uint64_t>& id) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return true;
+}
+}  // namespace
+
+std::string CdxFile::damage() const {
+  std::lock_guard<std::mutex> g(damageMutex);
+  std::pair<uint64_t, uint64_t> id;
+  if (damagedFiles().empty() || !fileId(fd_, id)) return {};
+  auto it = damagedFiles().find(id);
+  return it == damagedFiles().end() ? std::string() : it->second;
+}
+
+void CdxFile::clearDamage() {
+  std::lock_guard<std::mutex> g(damageMutex);
+  std::pair<uint64_t, uint64_t> id;
+  if (!damagedFiles().empty() && fileId(fd_, id)) damagedFiles().erase(id);
+}
+
+void CdxFile::failedWrite(const Error& e) {
+  const std::string name = path_.string();
+  if (!inPlace_ && ::ftruncate(fd_, static_cast<off_t>(diskEnd_)) == 0) {
+    try {
+      load();
+    } catch (...) {
     }
-    p += w;
-    n -= static_cast<size_t>(w);
-    offset += static_cast<uint32_t>(w);
+    throw Error(e.code(), std::string(e.what()) + "; index file " + name + " was left as it was");
   }
+  std::string why = "index file " + name + " is damaged: a write failed half way (" + e.what() +
+                    "); rebuild it (xbase reindex) before changing the table again";
+  {
+    std::lock_guard<std::mutex> g(damageMutex);
+    std::pair<uint64_t, uint64_t> id;
+    if (fileId(fd_, id)) damagedFiles()[id] = why;
+  }
+  try {
+    load();
+  } catch (...) {
+  }
+  throw Error(kIoError, why);
 }
 
 void CdxFile::writeTagHeader(uint32_t offset, const CdxTagDef& def, uint32_t root, bool directory) {
@@ -220,11 +267,14 @@ void CdxFile::load() {
   if (st.st_size % kPage != 0 && st.st_size > 0xFFFFFFFFLL)
     corrupt("size " + std::to_string(st.st_size));
   end_ = static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFE00) / kPage * kPage);
+  diskEnd_ = static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFE00));
+  inPlace_ = tookFromDisk_ = false;
   int kl = le16(h + 12);
   if (kl != 10) corrupt("tag directory key length " + std::to_string(kl));
   std::memcpy(stamp_, h + 4, 8);
   freeHead_ = le32(h + 4);
   if (freeHead_ == kNone) freeHead_ = 0;
+  diskFreeHead_ = freeHead_;
   counter_ = static_cast<uint32_t>(h[8]) << 24 | h[9] << 16 | h[10] << 8 | h[11];
   uint32_t root = le32(h);
   if (root % kPage || root < 1024 || root >= end_) corrupt("tag directory root " + std::to_string(root));
@@ -311,6 +361,8 @@ void CdxFile::lock(short type, int retries) {
   for (int i = 0;; ++i) {
     if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) {
       locked_ = true;
+      exclusive_ = type == F_WRLCK;
+      raised_ = false;
       return;
     }
     if (errno != EAGAIN && errno != EACCES && errno != EINTR)
@@ -330,7 +382,7 @@ void CdxFile::unlock() {
   fl.l_start = kLockByte;
   fl.l_len = 1;
   ::fcntl(fd_, F_OFD_SETLK, &fl);
-  locked_ = false;
+  locked_ = exclusive_ = raised_ = false;
 }
 
 bool CdxFile::refresh() {
@@ -341,7 +393,14 @@ bool CdxFile::refresh() {
   return true;
 }
 
-void CdxFile::discard() { load(); }
+void CdxFile::discard() {
+  // Pages written at the end for the update go; nothing in use points at them.
+  struct stat st;
+  if (!inPlace_ && !readOnly_ && ::fstat(fd_, &st) == 0 && st.st_size > static_cast<off_t>(diskEnd_))
+    if (::ftruncate(fd_, static_cast<off_t>(diskEnd_)) != 0) {
+    }
+  load();
+}
 
 // A read without the lock that needs a page it lacks: the shared lock, if it
 // is free, and the change counter as it was make the cached pages and the
@@ -413,42 +472,107 @@ void CdxFile::adoptPages(KeptPages&& kept) {
 
 void CdxFile::markDirty(uint32_t page) { dirty_.push_back(page); }
 
-void CdxFile::commit() {
+void CdxFile::writeStamp() {
+  uint8_t s[8];
+  put32(s, freeHead_);
+  putBe32(s + 4, counter_ + 1);
+  io::writeAt(fd_, s, sizeof s, 4, path_.string());  // a raised counter alone changes nothing
+  ++counter_;
+  std::memcpy(stamp_, s, 8);
+  diskFreeHead_ = freeHead_;
+}
+
+void CdxFile::commit(Order order) {
+  if (readOnly_) throw Error(kAccessDenied, "Index file " + path_.string() + " is open read-only");
   std::sort(dirty_.begin(), dirty_.end());
   dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
-  uint8_t page[512];
+  // Every page encoded before the first write: one that overflows fails the
+  // update with the file untouched.
+  outs_.clear();
+  images_.resize(dirty_.size() * kPage);
   for (uint32_t p : dirty_) {
     auto it = cache_.find(p);
     if (it == cache_.end()) continue;  // freed since
-    if (!it->second->encode(page)) corrupt("page " + std::to_string(p) + " overflows");
-    writeRaw(p, page, sizeof page);
+    if (!it->second->encode(images_.data() + outs_.size() * kPage)) corrupt("page " + std::to_string(p) + " overflows");
+    outs_.push_back({p, it->second->leaf()});
   }
-  dirty_.clear();
-  for (auto& [p, next] : pendingFree_) {
-    uint8_t raw[512] = {};
-    put32(raw, next);
-    writeRaw(p, raw, sizeof raw);
-  }
-  pendingFree_.clear();
-  for (auto& t : tags_)
-    if (t && t->root_ != kNone && t->root_ != t->diskRoot_) {
-      uint8_t r[4];
-      put32(r, t->root_);
-      writeRaw(t->header_, r, 4);
-      t->diskRoot_ = t->root_;
+  auto imageOf = [&](size_t i) { return images_.data() + i * kPage; };
+  try {
+    // 1. Pages past the file's old end, which nothing in use points at yet;
+    // runs of adjacent pages in one write.
+    for (size_t i = 0; i < outs_.size();) {
+      if (outs_[i].at < diskEnd_) {
+        ++i;
+        continue;
+      }
+      size_t j = i + 1;
+      while (j < outs_.size() && outs_[j].at == outs_[j - 1].at + kPage) ++j;
+      writeRaw(outs_[i].at, imageOf(i), (j - i) * kPage);
+      i = j;
     }
-  if (directory_->root_ != directory_->diskRoot_) {
-    uint8_t r[4];
-    put32(r, directory_->root_);
-    writeRaw(0, r, 4);
-    directory_->diskRoot_ = directory_->root_;
+    // 2. The change counter, once for each hold of the lock (before any page in
+    // use changes, so that a writer killed later still makes the others read
+    // the file again), with pages taken off the free list off the file's list
+    // before they are overwritten: a writer killed after leaks them, no worse.
+    if (!raised_ || !exclusive_) {
+      uint32_t head = freeHead_;
+      if (tookFromDisk_) freeHead_ = diskFreeNext_;
+      else freeHead_ = diskFreeHead_;
+      try {
+        writeStamp();
+      } catch (...) {
+        freeHead_ = head;
+        throw;
+      }
+      freeHead_ = head;
+      raised_ = true;
+    } else if (tookFromDisk_) {
+      uint8_t h[4];
+      put32(h, diskFreeNext_);
+      io::writeAt(fd_, h, 4, 4, path_.string());
+      std::memcpy(stamp_, h, 4);
+      diskFreeHead_ = diskFreeNext_;
+    }
+    // 3. The pages in use, in the order that keeps each step readable.
+    for (int pass = 0; pass < 2; ++pass) {
+      bool leaves = (pass == 0) == (order == Order::Erases);
+      for (size_t i = 0; i < outs_.size(); ++i)
+        if (outs_[i].at < diskEnd_ && outs_[i].leaf == leaves) writeRaw(outs_[i].at, imageOf(i), kPage);
+    }
+    // 4. Pages no tree points at any more join the free list.
+    for (auto& [p, next] : pendingFree_) {
+      uint8_t raw[512] = {};
+      put32(raw, next);
+      writeRaw(p, raw, sizeof raw);
+    }
+    for (auto& t : tags_)
+      if (t && t->root_ != kNone && t->root_ != t->diskRoot_) {
+        uint8_t r[4];
+        put32(r, t->root_);
+        writeRaw(t->header_, r, 4);
+      }
+    if (directory_->root_ != directory_->diskRoot_) {
+      uint8_t r[4];
+      put32(r, directory_->root_);
+      writeRaw(0, r, 4);
+    }
+    if (freeHead_ != diskFreeHead_) {
+      uint8_t h[4];
+      put32(h, freeHead_);
+      writeRaw(4, h, 4);
+      std::memcpy(stamp_, h, 4);
+      diskFreeHead_ = freeHead_;
+    }
+  } catch (const Error& e) {
+    failedWrite(e);
   }
-  ++counter_;
-  uint8_t s[8];
-  put32(s, freeHead_);
-  putBe32(s + 4, counter_);
-  writeRaw(4, s, 8);
-  std::memcpy(stamp_, s, 8);
+  for (auto& t : tags_)
+    if (t && t->root_ != kNone) t->diskRoot_ = t->root_;
+  directory_->diskRoot_ = directory_->root_;
+  dirty_.clear();
+  pendingFree_.clear();
+  diskEnd_ = std::max(diskEnd_, end_);
+  inPlace_ = tookFromDisk_ = false;
 }
 
 CdxNode& CdxFile::node(uint32_t page, int keyLength, char fill) {
@@ -493,6 +617,8 @@ uint32_t CdxFile::allocPage() {
       uint8_t raw[512];
       readPage(p, raw);
       freeHead_ = le32(raw);
+      tookFromDisk_ = true;
+      diskFreeNext_ = freeHead_;
     }
   } else {
     p = end_;

@@ -49,6 +49,7 @@ struct CdxNode;  // a decoded page
 struct CdxNeedLock {};
 
 class CdxFile;
+class Error;
 
 // One tag of an open CDX. Valid while its file is open and the tag exists.
 class CdxTag {
@@ -148,10 +149,27 @@ class CdxFile {
   // when another process changed the file. Returns true when it did.
   bool refresh();
   // Raises the change counter and writes every changed page. Call at the end
-  // of each update, under the exclusive lock.
-  void commit();
-  // Drops changes not yet committed (after a failed update).
+  // of each update, under the exclusive lock. The writes go in an order that
+  // a writer killed half way leaves readable: new pages (from the end of the
+  // file, or off the free list once the header no longer lists them) before
+  // the pages that come to point at them; of the pages already in use, for
+  // Order::Inserts the interior pages before the leaves (a separator raised
+  // before its key arrives, a new page's entry before its old neighbour lets
+  // go of its keys), for Order::Erases the leaves first; then the freed
+  // pages, the tag roots and the change counter. A failed write before any
+  // page in use was touched truncates the file to where it was and leaves
+  // it as before; one after marks the file damaged (see damage()).
+  enum class Order { Inserts, Erases };
+  void commit(Order order = Order::Inserts);
+  // Drops changes not yet committed (after a failed update), and the pages
+  // they added at the end of the file when nothing in use was written yet.
   void discard();
+  // Why writes to this file are refused, empty when they are not: a write
+  // that failed after pages in use were changed, in this process or by any
+  // object of the same file in it. Cleared by a commit that rebuilds every
+  // tag (clearDamage).
+  std::string damage() const;
+  void clearDamage();
 
   std::vector<std::string> tagNames();  // sorted
   CdxTag* tag(std::string_view name);   // nullptr when absent; any case
@@ -207,6 +225,7 @@ class CdxFile {
   uint32_t allocHeader();  // two adjacent pages
   void freePage(uint32_t page);
   void writeRaw(uint32_t offset, const void* data, size_t n);
+  [[noreturn]] void failedWrite(const Error& e);
   void writeTagHeader(uint32_t offset, const CdxTagDef& def, uint32_t root, bool directory);
   uint32_t buildTree(std::vector<std::pair<std::string, uint32_t>>& entries, int keyLength, char fill);
   void freeTree(uint32_t root, int keyLength, char fill);
@@ -221,6 +240,20 @@ class CdxFile {
   uint32_t counter_ = 0;
   uint32_t freeHead_ = 0;
   uint32_t end_ = 0;
+  void writeStamp();           // free-list head and the change counter raised
+  struct Out {
+    uint32_t at;
+    bool leaf;
+  };
+  std::vector<Out> outs_;       // commit's pages, and their images
+  std::vector<uint8_t> images_;
+  bool exclusive_ = false;
+  bool raised_ = false;         // the counter was raised under this hold of the exclusive lock
+  uint32_t diskFreeHead_ = 0;   // the free-list head as the file holds it
+  uint32_t diskEnd_ = 0;        // the file's size when the update began
+  bool inPlace_ = false;        // a page in use was written in this update
+  bool tookFromDisk_ = false;   // pages came off the free list the file holds
+  uint32_t diskFreeNext_ = 0;   // the free list the file holds, once those are off it
   uint64_t generation_ = 1;
   std::unordered_map<uint32_t, std::unique_ptr<CdxNode>> cache_;
   // The page node() gave last; forgotten wherever a cached page may go away.

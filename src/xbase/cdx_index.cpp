@@ -228,9 +228,15 @@ void TableIndex::endOptimistic() {
 void TableIndex::beginWrite(bool requireEvaluable) {
   file_->lockExclusive(kIndexLockRetries);
   writing_ = true;
+  moves_.clear();
   try {
     if (file_->refresh()) sync();
     if (requireEvaluable) requireWritable();
+    // A rebuild is how a damaged file is repaired, so only it goes ahead.
+    if (requireEvaluable) {
+      std::string damage = file_->damage();
+      if (!damage.empty()) throw Error(kIoError, damage);
+    }
   } catch (...) {
     writing_ = false;
     file_->unlock();
@@ -249,7 +255,14 @@ void TableIndex::commit() {
   file_->unlock();
 }
 
+void TableIndex::endWrite() {
+  moves_.clear();
+  writing_ = false;
+  file_->unlock();
+}
+
 void TableIndex::abandon() {
+  moves_.clear();
   try {
     file_->discard();
     sync();
@@ -316,14 +329,10 @@ Value TableIndex::keyValue(const IndexedTag& t, uint32_t recno, const uint8_t* r
   return Value(codec_.decode(key));
 }
 
-void TableIndex::change(uint32_t recno, const uint8_t* oldBytes, const uint8_t* newBytes) {
-  struct Move {
-    IndexedTag* t;
-    bool had, has;
-    std::string oldKey, newKey;
-  };
-  std::vector<Move> moves;
-  moves.reserve(tags_.size());
+void TableIndex::stage(uint32_t recno, const uint8_t* oldBytes, const uint8_t* newBytes) {
+  std::vector<Move>& moves = moves_;
+  moves.clear();
+  movesRecno_ = recno;
   for (auto& t : tags_) {
     Move m{&t, false, false, {}, {}};
     if (oldBytes) m.had = keyOf(t, recno, oldBytes, m.oldKey);
@@ -338,10 +347,29 @@ void TableIndex::change(uint32_t recno, const uint8_t* oldBytes, const uint8_t* 
     }
     moves.push_back(std::move(m));
   }
-  for (auto& m : moves) {
-    if (m.had) m.t->tag->erase(m.oldKey, recno);
-    if (m.has) m.t->tag->insert(m.newKey, recno);
-  }
+}
+
+void TableIndex::addKeys(bool always) {
+  bool any = always;
+  for (auto& m : moves_)
+    if (m.has) {
+      m.t->tag->insert(m.newKey, movesRecno_);
+      any = true;
+    }
+  if (any) file_->commit(CdxFile::Order::Inserts);
+}
+
+void TableIndex::dropKeys() {
+  for (auto& m : moves_)
+    if (m.had) m.t->tag->erase(m.oldKey, movesRecno_);
+  file_->commit(CdxFile::Order::Erases);
+}
+
+void TableIndex::undoAdd() {
+  bool any = false;
+  for (auto& m : moves_)
+    if (m.has) any |= m.t->tag->erase(m.newKey, movesRecno_);
+  if (any) file_->commit(CdxFile::Order::Erases);
 }
 
 void TableIndex::addTag(const TagSpec& tagSpec, const RowSource& rows) {

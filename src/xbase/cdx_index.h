@@ -66,12 +66,26 @@ class TableIndex {
   // right; only entries added since stay unseen until the next snapshot.
   void beginSnapshot();
   void endSnapshot() { snapshot_ = false; }
-  // Writing: the exclusive lock; then change() the keys of a row; then commit or abandon.
+  // Writing: the exclusive lock; then the keys of a row; then commit (or
+  // endWrite after the row's keys) or abandon.
   void beginWrite(bool requireEvaluable = true);  // false: deleting a tag is allowed even then
-  // Moves the row's keys in every tag from what oldBytes give (nullptr for a
-  // new row) to what newBytes give. Every key is evaluated and every
-  // uniqueness checked before any tag changes, so a refusal changes nothing.
-  void change(uint32_t recno, const uint8_t* oldBytes, const uint8_t* newBytes);
+  // A row's keys move in two steps around the write of the row itself, so
+  // that a writer killed at any point leaves every row under its key as the
+  // file holds it, and at worst an entry under a key the row no longer has
+  // (readers confirm the key of every row they reach through a tag):
+  //   stage(recno, old, new)   every key evaluated, every uniqueness checked,
+  //                            nothing changed yet (a refusal changes nothing)
+  //   addKeys()                the entries of the new keys written
+  //   ... the caller writes the row ...
+  //   dropKeys()               the entries of the old keys taken out
+  // (undoAdd() instead when the row could not be written), then endWrite().
+  // oldBytes is nullptr for a new row.
+  void stage(uint32_t recno, const uint8_t* oldBytes, const uint8_t* newBytes);
+  // always: commit even when no entry is added (raises the change counter).
+  void addKeys(bool always);
+  void dropKeys();
+  void undoAdd();
+  void endWrite();
   void commit();
   void abandon();
 
@@ -102,6 +116,13 @@ class TableIndex {
   const MemoFile* memo_;
   std::string alias_;
   std::vector<IndexedTag> tags_;
+  struct Move {
+    IndexedTag* t;
+    bool had, has;
+    std::string oldKey, newKey;
+  };
+  std::vector<Move> moves_;  // staged
+  uint32_t movesRecno_ = 0;
   int readDepth_ = 0;
   bool writing_ = false;
   bool optimistic_ = false;

@@ -380,6 +380,7 @@ Value DbfTable::get(std::string_view field) const {
 
 void DbfTable::requireWritable() const {
   if (readOnly_) throw Error(kAccessDenied, "table " + name_ + " is read-only");
+  requireSound();
   if (index_) index_->requireWritable();
 }
 
@@ -424,8 +425,10 @@ DbfTable::Prepared DbfTable::prepare(const std::vector<std::pair<std::string, Va
 }
 
 // Copies the prepared fields over rec (which holds the row as it is in the
-// file) and stores memo texts, reusing the row's old blocks where they fit.
-void DbfTable::apply(const Prepared& p, const uint8_t* old, uint8_t* rec) {
+// file) and stores memo texts. A changed text always goes to new blocks, so
+// the row's old text stays whole until the row points elsewhere; what was
+// written is noted in `written` to be taken back if the row is not.
+void DbfTable::apply(const Prepared& p, const uint8_t* old, uint8_t* rec, std::vector<MemoFile::Written>& written) {
   const auto& slots = format_.slots();
   for (int i : p.fields) {
     const FieldSlot& s = slots[size_t(i)];
@@ -437,27 +440,74 @@ void DbfTable::apply(const Prepared& p, const uint8_t* old, uint8_t* rec) {
   for (const auto& m : p.memos) {
     uint32_t oldBlock = old ? format_.memoBlock(m.field, old) : 0;
     if (oldBlock == UINT32_MAX) oldBlock = 0;
-    uint32_t block = memo_->write(oldBlock, m.bytes, m.text);
+    MemoFile::Written w;
+    uint32_t block = memo_->write(oldBlock, m.bytes, m.text, &w);
+    if (w.end) written.push_back(w);
     format_.setMemoBlock(m.field, rec, block);
+  }
+}
+
+void DbfTable::takeBackMemos(const std::vector<MemoFile::Written>& written) noexcept {
+  for (auto it = written.rbegin(); it != written.rend(); ++it) memo_->takeBack(*it);
+}
+
+void DbfTable::requireSound() const {
+  if (!damage_.empty()) throw Error(kIoError, damage_);
+}
+
+// The row's bytes over the old ones. A failed write puts the old bytes back;
+// when even that fails the table refuses writes from here on.
+void DbfTable::writeRow(uint32_t recno, const uint8_t* oldBytes, const uint8_t* newBytes) {
+  const size_t rl = size_t(header_.recordLength);
+  try {
+    io::writeAt(fd_, newBytes, rl, recordOffset(recno), name_);
+  } catch (const Error& e) {
+    try {
+      io::writeAt(fd_, oldBytes, rl, recordOffset(recno), name_);
+    } catch (...) {
+      damage_ = "table " + name_ + " is damaged: row " + std::to_string(recno) + " was written only in part (" +
+                e.what() + "); check it before changing it again";
+      throw Error(kIoError, damage_);
+    }
+    throw Error(e.code(), std::string(e.what()) + "; row " + std::to_string(recno) + " was left as it was");
   }
 }
 
 void DbfTable::writeRecord(uint32_t recno, const uint8_t* oldBytes, const uint8_t* newBytes) {
   if (!index_) {
-    io::writeAt(fd_, newBytes, size_t(header_.recordLength), recordOffset(recno), name_);
+    writeRow(recno, oldBytes, newBytes);
     return;
   }
-  // Every tag moves with the row, under the index lock, or nothing is written.
+  // The new keys go in before the row is written and the old ones come out
+  // after it (see TableIndex::stage), all under the index lock.
   index_->beginWrite();
   try {
-    index_->change(recno, oldBytes, newBytes);
-    io::writeAt(fd_, newBytes, size_t(header_.recordLength), recordOffset(recno), name_);
+    index_->stage(recno, oldBytes, newBytes);
+    index_->addKeys(false);
   } catch (...) {
     index_->abandon();
     throw;
   }
-  index_->commit();
+  try {
+    writeRow(recno, oldBytes, newBytes);
+  } catch (...) {
+    try {
+      index_->undoAdd();
+    } catch (...) {
+    }
+    index_->abandon();
+    throw;
+  }
   cursorStale_ = true;
+  try {
+    index_->dropKeys();
+  } catch (...) {
+    // The row is found under its new keys; its old entries stay, stale (the
+    // file is marked damaged when the failure left it half written).
+    index_->abandon();
+    throw;
+  }
+  index_->endWrite();
 }
 
 uint32_t DbfTable::appendRecord(const uint8_t* newBytes) {
@@ -468,10 +518,13 @@ uint32_t DbfTable::appendRecord(const uint8_t* newBytes) {
   uint64_t n = (size - hl) / rl;
   if (n >= UINT32_MAX - 1) throw Error(kIoError, "table " + name_ + " is full");
   uint32_t recno = uint32_t(n + 1);
+  // The row's keys are in the index before the row is in the table: a writer
+  // killed in between leaves entries of a row past the end, which readers skip.
   if (index_) {
     index_->beginWrite();
     try {
-      index_->change(recno, nullptr, newBytes);
+      index_->stage(recno, nullptr, newBytes);
+      index_->addKeys(true);
     } catch (...) {
       index_->abandon();
       throw;
@@ -489,12 +542,32 @@ uint32_t DbfTable::appendRecord(const uint8_t* newBytes) {
     h[1] = uint8_t(tm.tm_mon + 1);
     h[2] = uint8_t(tm.tm_mday);
     for (int i = 0; i < 4; ++i) h[3 + i] = uint8_t(recno >> (8 * i));
-    io::writeAt(fd_, h, sizeof h, 1, name_);
+    try {
+      io::writeAt(fd_, h, sizeof h, 1, name_);
+    } catch (...) {
+      for (int i = 0; i < 4; ++i) h[3 + i] = uint8_t(n >> (8 * i));
+      io::writeAt(fd_, h + 3, 4, 4, name_);  // the count as it was, or the table is damaged below
+      throw;
+    }
+  } catch (const Error& e) {
+    // No part of the row stays for other readers to show as one.
+    std::string what = e.what();
+    if (::ftruncate(fd_, off_t(size)) != 0 && damage_.empty())
+      damage_ = "table " + name_ + " is damaged: an append failed (" + what + ") and its part of a row stays at the end";
+    if (index_) {
+      try {
+        index_->undoAdd();
+      } catch (...) {
+      }
+      index_->abandon();
+    }
+    if (!damage_.empty()) throw Error(kIoError, damage_);
+    throw Error(e.code(), what + "; table " + name_ + " was left as it was");
   } catch (...) {
     if (index_) index_->abandon();
     throw;
   }
-  if (index_) index_->commit();
+  if (index_) index_->endWrite();
   cursorStale_ = true;
   count_ = recno;
   return recno;
@@ -513,8 +586,14 @@ void DbfTable::updateRow(F change) {
     if (io::readAt(fd_, old.data(), old.size(), recordOffset(r), name_) < old.size())
       throw Error(kRecordOutOfRange, "row " + std::to_string(r) + " of " + name_ + " no longer exists");
     std::vector<uint8_t> rec = old;
-    change(old.data(), rec.data());
-    writeRecord(r, old.data(), rec.data());
+    std::vector<MemoFile::Written> written;
+    try {
+      change(old.data(), rec.data(), written);
+      writeRecord(r, old.data(), rec.data());
+    } catch (...) {
+      takeBackMemos(written);
+      throw;
+    }
     row_ = rec;
   } catch (...) {
     if (ownLock) io::unlock(fd_, rowLockOffset(r), 1);
@@ -531,7 +610,9 @@ void DbfTable::replace(const std::vector<std::pair<std::string, Value>>& values)
   requireWritable();
   requireRow();
   Prepared p = prepare(values, row_.data());
-  updateRow([&](const uint8_t* old, uint8_t* rec) { apply(p, old, rec); });
+  updateRow([&](const uint8_t* old, uint8_t* rec, std::vector<MemoFile::Written>& written) {
+    apply(p, old, rec, written);
+  });
 }
 
 uint32_t DbfTable::append(const std::vector<std::pair<std::string, Value>>& values) {
@@ -539,8 +620,15 @@ uint32_t DbfTable::append(const std::vector<std::pair<std::string, Value>>& valu
   std::vector<uint8_t> rec(row_.size());
   format_.blank(rec.data());
   Prepared p = prepare(values, rec.data());
-  apply(p, nullptr, rec.data());
-  uint32_t r = appendRecord(rec.data());
+  std::vector<MemoFile::Written> written;
+  uint32_t r;
+  try {
+    apply(p, nullptr, rec.data(), written);
+    r = appendRecord(rec.data());
+  } catch (...) {
+    takeBackMemos(written);
+    throw;
+  }
   dropReadAhead();
   row_ = rec;
   recno_ = r;
@@ -549,11 +637,11 @@ uint32_t DbfTable::append(const std::vector<std::pair<std::string, Value>>& valu
 }
 
 void DbfTable::markDeleted() {
-  updateRow([](const uint8_t*, uint8_t* rec) { rec[0] = '*'; });
+  updateRow([](const uint8_t*, uint8_t* rec, std::vector<MemoFile::Written>&) { rec[0] = '*'; });
 }
 
 void DbfTable::recall() {
-  updateRow([](const uint8_t*, uint8_t* rec) { rec[0] = ' '; });
+  updateRow([](const uint8_t*, uint8_t* rec, std::vector<MemoFile::Written>&) { rec[0] = ' '; });
 }
 
 // ---- Locks ------------------------------------------------------------------

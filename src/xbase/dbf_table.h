@@ -95,7 +95,10 @@ class DbfTable : public Table {
   void updateRow(F change);
   struct Prepared;  // values checked and converted before anything is written
   Prepared prepare(const std::vector<std::pair<std::string, Value>>& values, const uint8_t* base) const;
-  void apply(const Prepared& p, const uint8_t* old, uint8_t* rec);
+  void apply(const Prepared& p, const uint8_t* old, uint8_t* rec, std::vector<MemoFile::Written>& written);
+  void takeBackMemos(const std::vector<MemoFile::Written>& written) noexcept;
+  void writeRow(uint32_t recno, const uint8_t* oldBytes, const uint8_t* newBytes);
+  void requireSound() const;
 
   uint64_t recordOffset(uint32_t recno) const {
     return uint64_t(header_.headerLength) + uint64_t(recno - 1) * uint64_t(header_.recordLength);
@@ -123,6 +126,7 @@ class DbfTable : public Table {
   RecordFormat format_;
   Codec codec_{CodePage::CP1252};
   std::unique_ptr<MemoFile> memo_;
+  std::string damage_;  // why writes are refused: a failed write that could not be undone
   bool cdxLocks_ = true;  // lock offsets of tables with a structural index, else those of older tables
 
   uint32_t count_ = 0;  // records in the file when last looked
@@ -165,6 +169,7 @@ class DbfTable : public Table {
   uint64_t activeTagVersion_ = 0;
   std::vector<uint8_t> savedRow_;  // the row before a read without the lock, to go back to
   std::vector<uint32_t> ahead_;
+  std::string keyBuf_;
   CdxTag::Cursor cursor_;
   bool cursorStale_ = false;  // the current row changed since cursor_ was set
 

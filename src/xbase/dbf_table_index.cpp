@@ -74,14 +74,16 @@ void DbfTable::tagStep(CdxTag& tag, int dir) {
     tag.prev(cursor_);
 }
 
-// Lands on the row of cursor_. Read without the index lock, the row must still
-// have the key the cached index gives it, or the read is made again under the lock.
+// Lands on the row of cursor_. The row must still have the key the index
+// gives it: read without the index lock, the read is made again under the
+// lock; under the lock, the entry is one a writer left behind (killed, or
+// between writing a row and taking its old keys out) and is passed over.
 bool DbfTable::tagVisible(IndexedTag& t, const uint8_t* bytes) {
   if (!bytes) return false;
   bool visible = land(cursor_.recno, bytes);
-  if (index_->optimistic()) {
-    std::string k;
-    if (!index_->keyOf(t, cursor_.recno, row_.data(), k) || k != cursor_.key) throw CdxNeedLock{};
+  if (!index_->keyOf(t, cursor_.recno, row_.data(), keyBuf_) || keyBuf_ != cursor_.key) {
+    if (index_->optimistic()) throw CdxNeedLock{};
+    return false;
   }
   return visible;
 }

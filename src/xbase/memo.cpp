@@ -120,24 +120,20 @@ std::string MemoFile::read(uint32_t block) const {
   return out;
 }
 
-uint32_t MemoFile::capacityAt(uint32_t block, uint64_t size) const {
+// True when block holds exactly bytes (as write() lays them out), so that a
+// row written again with the same text keeps its block.
+bool MemoFile::holds(uint32_t block, const std::vector<uint8_t>& bytes, uint64_t size) const {
   uint64_t off = uint64_t(block) * blockSize_;
-  if (block == 0 || off < kHeaderSize || off + 8 > size || kind_ == MemoKind::Dbt3) return 0;
-  uint8_t h[8];
-  if (io::readAt(fd_, h, 8, off, path_.string()) < 8) return 0;
-  uint64_t used;
-  if (kind_ == MemoKind::Fpt) {
-    used = 8 + uint64_t(be32(h + 4));
-  } else {
-    if (!(h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0)) return 0;
-    used = std::max<uint64_t>(8, le32(h + 4));
-  }
-  uint64_t cap = (used + blockSize_ - 1) / blockSize_ * blockSize_;
-  cap = std::min(cap, size - off);  // never count bytes past the end as ours
-  return uint32_t(std::min<uint64_t>(cap, UINT32_MAX));
+  if (block == 0 || off < kHeaderSize || off + bytes.size() > size || kind_ == MemoKind::Dbt3) return false;
+  std::vector<uint8_t> stored(bytes.size());
+  if (io::readAt(fd_, stored.data(), 8, off, path_.string()) < 8 || std::memcmp(stored.data(), bytes.data(), 8) != 0)
+    return false;
+  size_t rest = bytes.size() - 8;
+  return io::readAt(fd_, stored.data() + 8, rest, off + 8, path_.string()) == rest &&
+         std::memcmp(stored.data() + 8, bytes.data() + 8, rest) == 0;
 }
 
-uint32_t MemoFile::write(uint32_t oldBlock, std::string_view data, bool text) {
+uint32_t MemoFile::write(uint32_t oldBlock, std::string_view data, bool text, Written* written) {
   std::string name = path_.string();
   if (readOnly_) throw Error(kAccessDenied, "memo file " + name + " is read-only");
   if (data.empty()) return 0;
@@ -162,26 +158,56 @@ uint32_t MemoFile::write(uint32_t oldBlock, std::string_view data, bool text) {
     std::memcpy(bytes.data() + 8, data.data(), data.size());
   }
 
-  if (bytes.size() <= capacityAt(oldBlock, size)) {
-    io::writeAt(fd_, bytes.data(), bytes.size(), uint64_t(oldBlock) * blockSize_, name);
-    return oldBlock;
-  }
+  if (holds(oldBlock, bytes, size)) return oldBlock;
   uint8_t h[4];
   if (io::readAt(fd_, h, 4, 0, name) < 4) damaged(name, "the header is truncated");
-  uint64_t next = kind_ == MemoKind::Fpt ? be32(h) : le32(h);
+  uint64_t oldNext = kind_ == MemoKind::Fpt ? be32(h) : le32(h);
   // Never below the header nor over another writer's bytes past a stale "next free".
-  next = std::max({next, (kHeaderSize + blockSize_ - 1) / blockSize_, (size + blockSize_ - 1) / blockSize_});
+  uint64_t next = std::max({oldNext, (kHeaderSize + blockSize_ - 1) / blockSize_, (size + blockSize_ - 1) / blockSize_});
   uint64_t blocks = (bytes.size() + blockSize_ - 1) / blockSize_;
   if (next + blocks > UINT32_MAX) throw Error(kIoError, "memo file " + name + " is full");
   bytes.resize(blocks * blockSize_, 0);
-  io::writeAt(fd_, bytes.data(), bytes.size(), next * blockSize_, name);
   uint32_t newNext = uint32_t(next + blocks);
-  if (kind_ == MemoKind::Fpt)
-    putBe32(h, newNext);
-  else
-    putLe32(h, newNext);
-  io::writeAt(fd_, h, 4, 0, name);
+  try {
+    io::writeAt(fd_, bytes.data(), bytes.size(), next * blockSize_, name);
+    uint8_t n[4];
+    if (kind_ == MemoKind::Fpt)
+      putBe32(n, newNext);
+    else
+      putLe32(n, newNext);
+    io::writeAt(fd_, n, 4, 0, name);
+  } catch (const Error& e) {
+    // Blocks past the old end are no one's yet: the file goes back to its size.
+    try {
+      io::writeAt(fd_, h, 4, 0, name);
+    } catch (...) {
+    }
+    if (::ftruncate(fd_, off_t(size)) != 0)
+      throw Error(kIoError, std::string(e.what()) + "; memo file " + name + " keeps unused blocks at its end");
+    throw Error(e.code(), std::string(e.what()) + "; memo file " + name + " was left as it was");
+  }
+  if (written) *written = {size, uint64_t(newNext) * blockSize_, uint32_t(oldNext)};
   return uint32_t(next);
+}
+
+void MemoFile::takeBack(const Written& w) noexcept {
+  if (!w.end || readOnly_) return;
+  std::string name = path_.string();
+  try {
+    io::BriefLock lock(fd_, 0, name);
+    uint8_t h[4];
+    if (io::fileSize(fd_, name) != w.end || io::readAt(fd_, h, 4, 0, name) < 4) return;
+    uint64_t next = kind_ == MemoKind::Fpt ? be32(h) : le32(h);
+    if (next * blockSize_ != w.end) return;  // another writer's blocks came after
+    if (kind_ == MemoKind::Fpt)
+      putBe32(h, w.oldNext);
+    else
+      putLe32(h, w.oldNext);
+    io::writeAt(fd_, h, 4, 0, name);
+    if (::ftruncate(fd_, off_t(w.start)) != 0) {
+    }
+  } catch (...) {
+  }
 }
 
 }  // namespace xbase

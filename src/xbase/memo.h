@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xbase {
 
@@ -26,9 +27,19 @@ class MemoFile {
   // The bytes stored at block; "" for block 0. Throws Error(kMemoCorrupt)
   // naming the file for a block outside the file or a length beyond it.
   std::string read(uint32_t block) const;
-  // Stores data, in place over oldBlock when it fits there, otherwise in new
-  // blocks at the end; returns the block to put in the record (0 for "").
-  uint32_t write(uint32_t oldBlock, std::string_view data, bool text = true);
+  // What a write added at the end of the file, to be taken back when the row
+  // that was to point at it could not be written. end 0: nothing added.
+  struct Written {
+    uint64_t start = 0, end = 0;
+    uint32_t oldNext = 0;
+  };
+  // Stores data in new blocks at the end, never over oldBlock: the row keeps
+  // its old text whole until it is written to point at the new one. Returns
+  // the block to put in the record (0 for ""; oldBlock when it holds the same
+  // text already). A failed write leaves the file as it was.
+  uint32_t write(uint32_t oldBlock, std::string_view data, bool text = true, Written* written = nullptr);
+  // Takes back what a write added, when no other write came after it.
+  void takeBack(const Written& w) noexcept;
 
   const std::filesystem::path& path() const { return path_; }
   uint32_t blockSize() const { return blockSize_; }
@@ -36,7 +47,7 @@ class MemoFile {
 
  private:
   MemoFile(std::filesystem::path path, MemoKind kind, int fd, bool readOnly);
-  uint32_t capacityAt(uint32_t block, uint64_t fileSize) const;  // bytes the old blocks hold
+  bool holds(uint32_t block, const std::vector<uint8_t>& bytes, uint64_t fileSize) const;
   std::filesystem::path path_;
   MemoKind kind_;
   int fd_ = -1;

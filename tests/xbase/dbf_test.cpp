@@ -189,7 +189,9 @@ TEST(DbfTable, BadValuesAreRefusedAndWriteNothing) {
   EXPECT_EQ(throwsCode([&] { t->set("NAME", "x"); }), kEndOfFile);
 }
 
-TEST(DbfTable, MemosAreReplacedInPlaceOrMovedWhenTheyGrow) {
+// A changed text goes to new blocks, so the row's old text stays whole until
+// the row points at the new one; the same text again keeps its block.
+TEST(DbfTable, ChangedMemosGoToNewBlocksUnchangedOnesStay) {
   TempDir dir;
   auto t = Table::create(dir / "m.dbf", {{"ID", 'N', 3}, {"TXT", 'M', 4}});
   t->append({{"ID", 1}, {"TXT", "short"}});
@@ -201,9 +203,17 @@ TEST(DbfTable, MemosAreReplacedInPlaceOrMovedWhenTheyGrow) {
   };
   uint32_t first = block(1);
   EXPECT_EQ(first, 8u) << "data starts after the 512-byte header";
+  const auto fpt = dir / "m.fpt";
+  const auto oldBytes = xbase_test::readBytes(fpt);
+  t->go(1);
+  t->set("TXT", "short");
+  EXPECT_EQ(block(1), first) << "the same text keeps its block";
+  EXPECT_EQ(xbase_test::readBytes(fpt), oldBytes);
   t->go(1);
   t->set("TXT", "shorter!");
-  EXPECT_EQ(block(1), first) << "fits its old block";
+  EXPECT_GT(block(1), block(2)) << "a text that would fit its old block still goes to new ones";
+  auto now = xbase_test::readBytes(fpt);
+  EXPECT_TRUE(std::equal(oldBytes.begin() + 512, oldBytes.end(), now.begin() + 512)) << "old blocks untouched";
   std::string big(1000, 'z');
   t->go(1);
   t->set("TXT", big);
