@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace model {
@@ -43,5 +44,19 @@ void createLarge(const Installation& inst, int invoices, int linesPerInvoice = 1
 
 // Every table file of an installation, for checkers.
 std::vector<std::filesystem::path> installationTables(const Installation& inst);
+
+// A folder as a station file writes it, as a folder of this machine: blanks
+// trimmed, backslashes read as "/", a drive letter dropped (the rest is read
+// from the root), each folder found without regard to case as far as it
+// exists, and an unrooted folder taken under the start folder. An empty text
+// is the start folder itself.
+std::filesystem::path stationFolder(const std::filesystem::path& start, std::string_view written);
+
+// Rebuilds the index tags of every table of the installation started from
+// `start` (its folders as its station file names them): the tags the data
+// model gives each table, and any other tag the table's index still defines.
+// Tells on log what it rebuilt and what it could not; returns the number of
+// tables it could not repair. Throws xbase::Error when the station file cannot be read.
+int repairInstallation(const std::filesystem::path& start, std::ostream& log);
 
 }  // namespace model

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <system_error>
 
+#include "model/install.h"
 #include "shell/ctrlerror.h"
 #include "shell/procedures.h"
 #include "xbase/error.h"
@@ -49,17 +50,7 @@ fs::path startFolder(int argc, char** argv) {
 }
 
 fs::path stationFolder(const fs::path& start, std::string_view written) {
-  std::string s(trimmed(written));
-  for (char& c : s)
-    if (c == '\\') c = '/';
-  // A drive letter names nothing here: what follows it is read from the root.
-  if (s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0]))) {
-    s.erase(0, 2);
-    if (s.empty() || s.front() != '/') s.insert(0, "/");
-  }
-  if (s.empty()) return start;
-  if (s.front() != '/') s = (start / s).string();
-  return xbase::Workspace::localPath(s);
+  return model::stationFolder(start, written);
 }
 
 std::string tempFolder(const fs::path& start, std::string_view written) {

@@ -113,6 +113,27 @@ std::string padKey(std::string_view key, int keyLength, char fill) {
 
 }  // namespace
 
+bool cdxReadTagHeader(const uint8_t* h, CdxTagDef& def, uint32_t& root) {
+  def.keyLength = le16(h + 12);
+  root = le32(h);
+  if (def.keyLength < 1 || def.keyLength > 240) return false;
+  uint8_t opt = h[14];
+  def.unique = opt & 0x01;
+  def.candidate = (opt & 0x05) == 0x05;
+  def.descending = le16(h + 502) != 0;
+  auto poolString = [&](int pos, int len) {
+    std::string s;
+    if (pos < 0 || len <= 0 || pos + len > 512) return s;
+    const char* p = reinterpret_cast<const char*>(h + 512 + pos);
+    s.assign(p, strnlen(p, static_cast<size_t>(len)));
+    return s;
+  };
+  def.expr = poolString(le16(h + 508), le16(h + 510));
+  def.forExpr.clear();
+  if (opt & 0x08) def.forExpr = poolString(le16(h + 504), le16(h + 506));
+  return true;
+}
+
 // ---------------------------------------------------------------- CdxFile
 
 CdxFile::CdxFile(std::filesystem::path p, int fd, bool readOnly)
@@ -307,24 +328,10 @@ void CdxFile::loadTags() {
     uint8_t h[1024];
     if (::pread(fd_, h, sizeof h, off) != static_cast<ssize_t>(sizeof h)) corrupt("tag " + name + " header");
     CdxTagDef def;
-    def.name = name;
-    def.keyLength = le16(h + 12);
-    if (def.keyLength < 1 || def.keyLength > 240)
+    uint32_t root = 0;
+    if (!cdxReadTagHeader(h, def, root))
       corrupt("tag " + name + " key length " + std::to_string(def.keyLength));
-    uint8_t opt = h[14];
-    def.unique = opt & 0x01;
-    def.candidate = (opt & 0x05) == 0x05;
-    def.descending = le16(h + 502) != 0;
-    auto poolString = [&](int pos, int len) {
-      std::string s;
-      if (pos < 0 || len <= 0 || pos + len > 512) return s;
-      const char* p = reinterpret_cast<const char*>(h + 512 + pos);
-      s.assign(p, strnlen(p, static_cast<size_t>(len)));
-      return s;
-    };
-    def.expr = poolString(le16(h + 508), le16(h + 510));
-    if (opt & 0x08) def.forExpr = poolString(le16(h + 504), le16(h + 506));
-    uint32_t root = le32(h);
+    def.name = name;
     if (root % kPage || root < 1024 || root >= end_) corrupt("tag " + name + " root " + std::to_string(root));
     std::unique_ptr<CdxTag> t;
     for (auto& old : tags_)

@@ -42,6 +42,10 @@ struct CdxTagDef {
   char fill = ' ';  // trailing fill of leaf keys: blank for character keys, 0 otherwise
 };
 
+// The definition a tag's 1024-byte header holds (all but the name, which is
+// in the directory) and its root offset; false when the key length is outside 1..240.
+bool cdxReadTagHeader(const uint8_t* header, CdxTagDef& def, uint32_t& root);
+
 struct CdxNode;  // a decoded page
 
 // Thrown by a read without the index lock that needs a page not in the cache:

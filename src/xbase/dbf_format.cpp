@@ -69,7 +69,16 @@ bool supportedVersion(uint8_t v) {
 
 bool isVisualVersion(uint8_t v) { return v >= 0x30 && v <= 0x32; }
 
-ParsedHeader parseHeader(const uint8_t* d, size_t size, const std::string& file) {
+// Types of the xBase tables this engine reads; any other byte is damage.
+bool knownType(char type) { return type && std::strchr("CNFDLMGWPIYBTVQ0", type) != nullptr; }
+
+ParsedHeader parseHeader(const uint8_t* d, size_t size, const std::string& file,
+                         std::vector<std::string>* problems) {
+  // Damage that leaves the rest readable: thrown, or listed when problems is given.
+  auto damage = [&](const std::string& what) {
+    if (!problems) corrupt(file, what);
+    problems->push_back("table " + file + " is damaged: " + what);
+  };
   ParsedHeader out;
   if (size < 32) throw Error(kNotATable, file + " is not a table: the file is too short");
   DbfHeader& h = out.header;
@@ -118,9 +127,27 @@ ParsedHeader parseHeader(const uint8_t* d, size_t size, const std::string& file)
       corrupt(file, "field " + f.name + " of type " + f.type + " has length " + std::to_string(f.length));
     if (isBinaryMemo(f) && f.length != 4 && f.length != 10)
       corrupt(file, "memo field " + f.name + " has length " + std::to_string(f.length));
+    if (!knownType(f.type)) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "0x%02X", uint8_t(f.type));
+      damage("field " + f.name + " has the unknown type " +
+             (f.type > ' ' && f.type < 0x7F ? std::string(1, f.type) : std::string(buf)));
+    }
     out.fields.push_back(std::move(f));
   }
   if (out.fields.empty()) corrupt(file, "no field descriptors");
+  // The rows begin right after the terminator (and, in Visual tables, the
+  // 263-byte backlink); some older writers leave one 0 byte after it. Any
+  // other header length would read every field shifted.
+  if (off >= size_t(h.headerLength) || d[off] != 0x0D) {
+    damage("header length " + std::to_string(h.headerLength) + " ends inside the field descriptors");
+  } else {
+    size_t expect = off + 1 + (visual ? 263 : 0);
+    bool olderPad = !visual && size_t(h.headerLength) == expect + 1 && d[expect] == 0x00;
+    if (size_t(h.headerLength) != expect && !olderPad)
+      damage("header length " + std::to_string(h.headerLength) + " where the field descriptors call for " +
+             std::to_string(expect));
+  }
   return out;
 }
 

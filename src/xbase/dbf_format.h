@@ -76,12 +76,15 @@ class RecordFormat {
 double numberField(const uint8_t* p, int length);
 
 // Parses the 32-byte header and the descriptors from the start of a file.
-// Throws Error(kNotATable / kTableCorrupt) naming file on anything malformed.
+// Throws Error(kNotATable / kTableCorrupt) naming file on anything malformed;
+// with problems given, damage that still lets the header be read (a wrong
+// header length, an unknown field type) is added there instead.
 struct ParsedHeader {
   DbfHeader header;
   std::vector<Field> fields;  // every descriptor, _NullFlags included
 };
-ParsedHeader parseHeader(const uint8_t* data, size_t size, const std::string& file);
+ParsedHeader parseHeader(const uint8_t* data, size_t size, const std::string& file,
+                         std::vector<std::string>* problems = nullptr);
 bool supportedVersion(uint8_t version);
 bool isVisualVersion(uint8_t version);  // 0x30-0x32: 263-byte backlink, 4-byte memo blocks
 

@@ -45,7 +45,11 @@ struct DbfTable::Prepared {
   std::vector<Memo> memos;
 };
 
-std::unique_ptr<DbfTable> DbfTable::openFile(const std::filesystem::path& given) {
+std::unique_ptr<DbfTable> DbfTable::openFile(const std::filesystem::path& dbf) { return openFile(dbf, false); }
+
+std::unique_ptr<DbfTable> DbfTable::openForRepair(const std::filesystem::path& dbf) { return openFile(dbf, true); }
+
+std::filesystem::path DbfTable::locate(const std::filesystem::path& given) {
   std::filesystem::path path = given;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
@@ -54,6 +58,12 @@ std::unique_ptr<DbfTable> DbfTable::openFile(const std::filesystem::path& given)
                                ext.empty() ? ".dbf" : ext);
     if (given.parent_path().empty()) path = path.filename();
   }
+  return path;
+}
+
+std::unique_ptr<DbfTable> DbfTable::openFile(const std::filesystem::path& given, bool forRepair) {
+  std::filesystem::path path = locate(given);
+  std::error_code ec;
   std::unique_ptr<DbfTable> t(new DbfTable());
   t->path_ = path;
   t->name_ = path.string();
@@ -92,7 +102,15 @@ std::unique_ptr<DbfTable> DbfTable::openFile(const std::filesystem::path& given)
       throw Error(kFileNotFound, "memo file " + memoPath.string() + " of table " + t->name_ + " does not exist");
     t->memo_ = MemoFile::open(memoPath, kind, t->readOnly_);
   }
-  if (t->header_.flags & 0x01) t->openIndex();
+  if (t->header_.flags & 0x01) {
+    try {
+      t->openIndex();
+    } catch (const Error& e) {
+      if (!forRepair) throw;
+      t->index_.reset();
+      t->indexProblem_ = e.what();
+    }
+  }
   t->goTop();
   return t;
 }
@@ -381,6 +399,8 @@ Value DbfTable::get(std::string_view field) const {
 void DbfTable::requireWritable() const {
   if (readOnly_) throw Error(kAccessDenied, "table " + name_ + " is read-only");
   requireSound();
+  if (!indexProblem_.empty())
+    throw Error(kIndexCorrupt, "table " + name_ + " is open for repair only: " + indexProblem_);
   if (index_) index_->requireWritable();
 }
 

@@ -19,6 +19,12 @@ namespace xbase {
 class DbfTable : public Table {
  public:
   static std::unique_ptr<DbfTable> openFile(const std::filesystem::path& dbf);
+  // Opens a table whose structural index is missing or damaged, for repair:
+  // without the index (indexProblem() says why), writes refused until
+  // rebuildIndex. A sound index is opened as usual.
+  static std::unique_ptr<DbfTable> openForRepair(const std::filesystem::path& dbf);
+  // The file a table's path names: as given, else its name in any case (extension .dbf when none).
+  static std::filesystem::path locate(const std::filesystem::path& dbf);
   ~DbfTable() override;
 
   const std::filesystem::path& path() const override { return path_; }
@@ -77,9 +83,16 @@ class DbfTable : public Table {
   TableIndex* index() const { return index_.get(); }
   // Every tag against the rows (see TableIndex::check); empty without an index.
   std::vector<std::string> checkIndex();
+  const std::string& indexProblem() const { return indexProblem_; }
+  // Replaces the structural index by a new one holding these tags, built from
+  // the rows (repair.cpp). A tag that cannot be built is left out and named in
+  // the result; throws when none can. The file is rewritten in place under
+  // its lock, so that other opens of it see a changed file.
+  std::vector<std::string> rebuildIndex(const std::vector<TagSpec>& tags);
 
  private:
   DbfTable() = default;
+  static std::unique_ptr<DbfTable> openFile(const std::filesystem::path& dbf, bool forRepair);
 
   // ---- The write path. Index maintenance hooks in at exactly these two places:
   // writeRecord runs with the row's lock held and knows the row's bytes as they
@@ -149,6 +162,7 @@ class DbfTable : public Table {
 
   // ---- The structural index and navigation in tag order (dbf_table_index.cpp).
   void openIndex();
+  void setStructuralFlag();  // byte 28 bit 0: the table has a structural index, locked as such
   void forEachRow(const std::function<void(uint32_t, const uint8_t*)>& fn);
   IndexedTag& activeTag();
   // cursor_'s row, read together with the next ones (those of the key sought, when given).
@@ -164,6 +178,7 @@ class DbfTable : public Table {
   void tagSkip(int64_t n);
 
   std::unique_ptr<TableIndex> index_;
+  std::string indexProblem_;  // why a table opened for repair has no index
   std::string order_;  // active tag, "" for natural order
   IndexedTag* activeTag_ = nullptr;  // order_'s, while the index's tag set is the one it was found in
   uint64_t activeTagVersion_ = 0;

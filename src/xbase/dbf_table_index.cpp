@@ -312,17 +312,13 @@ Value DbfTable::currentKey() const {
 
 void DbfTable::addTag(const TagSpec& tagSpec) {
   if (readOnly_) throw Error(kAccessDenied, "table " + name_ + " is read-only");
+  if (!indexProblem_.empty())
+    throw Error(kIndexCorrupt, "table " + name_ + " is open for repair only: " + indexProblem_);
   if (!index_) {
     // The first tag makes the structural index and sets its flag in the header.
     auto p = TableIndex::pathFor(path_, false);
     index_ = TableIndex::create(p, format_, codec_, memo_.get(), alias_);
-    io::BriefLock lock(fd_, headerLockOffset(), name_);  // where the table locked until now
-    uint8_t flags = 0;
-    io::readAt(fd_, &flags, 1, 28, name_);
-    flags |= 0x01;
-    io::writeAt(fd_, &flags, 1, 28, name_);
-    header_.flags = flags;
-    cdxLocks_ = true;
+    setStructuralFlag();
   }
   index_->beginWrite();
   try {
@@ -333,6 +329,16 @@ void DbfTable::addTag(const TagSpec& tagSpec) {
   }
   index_->commit();
   cursorStale_ = true;
+}
+
+void DbfTable::setStructuralFlag() {
+  io::BriefLock lock(fd_, headerLockOffset(), name_);  // where the table locked until now
+  uint8_t flags = 0;
+  io::readAt(fd_, &flags, 1, 28, name_);
+  flags |= 0x01;
+  io::writeAt(fd_, &flags, 1, 28, name_);
+  header_.flags = flags;
+  cdxLocks_ = true;
 }
 
 void DbfTable::deleteTag(std::string_view name) {

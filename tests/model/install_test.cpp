@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -366,3 +368,63 @@ TEST(SetupTool, RefusesBadArgumentsAndMakesAnInstallation) {
 }
 
 }  // namespace
+
+// Index files damaged in every way, and one gone: the repair rebuilds every
+// tag of the data model, keeps another program's tag it can still read, and
+// says what it did.
+TEST_F(Install, RepairRebuildsEveryTableTagsFromTheDataModel) {
+  model::createDemo(inst_);
+  const std::string tool = std::string(VORENTIA_BINARY_DIR) + "/tools/setup/vorentia-setup";
+  auto cdxOf = [&](const char* table) {
+    fs::path p = model::tablePath(full(), table);
+    return p.replace_extension(".cdx");
+  };
+  open("USUARIOS")->addTag({"EXTRA", "CLAVE", ""});
+  auto damage = [&](const char* table, size_t from, size_t n) {
+    fs::path p = cdxOf(table);
+    std::string bytes;
+    {
+      std::ifstream in(p, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    if (n == 0) bytes.resize(from);
+    for (size_t i = from; i < from + n && i < bytes.size(); ++i) bytes[i] = static_cast<char>(0x5A ^ i);
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  fs::remove(cdxOf("VENTAS"));
+  damage("PEDIDOS", 0, 512);     // the header
+  damage("DPEDIDOS", 1024, 512);  // the tag directory
+  damage("OPEDIDOS", 0, 0);      // empty
+  damage("DETVENTA", 3000, 0);   // truncated
+  damage("USUARIOS", 0, 512);
+  for (const char* table : {"VENTAS", "PEDIDOS", "DPEDIDOS", "OPEDIDOS", "DETVENTA"})
+    EXPECT_THROW(open(table), xbase::Error) << table;
+
+  int status = -1;
+  std::string out = run(tool + " repair " + dir_.string(), &status);
+  EXPECT_EQ(status, 0) << out;
+  for (const char* table : {"VENTAS", "PEDIDOS", "DPEDIDOS", "OPEDIDOS", "DETVENTA", "PRODUCTO"}) {
+    fs::path file = model::tablePath(full(), table);
+    EXPECT_NE(out.find("rebuilt " + file.string() + ": "), std::string::npos) << table << "\n" << out;
+  }
+  EXPECT_NE(out.find("EXTRA"), std::string::npos) << out;
+  auto users = open("USUARIOS");
+  users->setOrder("EXTRA");
+  users->goTop();
+  EXPECT_FALSE(users->eof());
+  users->deleteTag("EXTRA");
+  users.reset();
+  expectSound();
+  // The demo's open pending orders are still found by their tags.
+  auto pedidos = open("PEDIDOS");
+  EXPECT_EQ(pedidos->tags().size(), model::tableSchema("PEDIDOS").tags.size());
+
+  // A table gone is said, and the repair reports failure.
+  fs::remove(model::tablePath(full(), "MENSFACT"));
+  out = run(tool + " repair " + dir_.string(), &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find("missing " + model::tablePath(full(), "MENSFACT").string()), std::string::npos) << out;
+  out = run(tool + " repair " + (dir_ / "nowhere").string(), &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find("rutafile"), std::string::npos) << out;
+}

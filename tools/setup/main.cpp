@@ -1,4 +1,4 @@
-// vorentia-setup: makes a new, a demo or a large installation.
+// vorentia-setup: makes a new, a demo or a large installation, or repairs the index tags of one.
 #include <charconv>
 #include <chrono>
 #include <cstring>
@@ -15,6 +15,7 @@ const char* kUsage =
     "usage: vorentia-setup new|demo|large START [--data D] [--central C] [--temp T]\n"
     "                      [--garita 1|2] [--port P] [--user NAME:PASSWORD]\n"
     "                      [--invoices N] (large only; default 100000)\n"
+    "       vorentia-setup repair START\n"
     "       vorentia-setup --help\n";
 
 const char* kHelp =
@@ -31,7 +32,10 @@ const char* kHelp =
     "         for each and deliveries for every second one, with products, clients, vehicles and\n"
     "         drivers; the demo's users, or only the user --user gives.\n"
     "  --data D, --central C, --temp T  the folders; --garita 1|2 the gatehouse number;\n"
-    "  --port P  the printer port (default: the file START/impresora.txt).\n";
+    "  --port P  the printer port (default: the file START/impresora.txt).\n"
+    "  repair  rebuilds the index tags of every table of the installation in START, in the\n"
+    "         folders its station file names, from the tags the system gives each table and\n"
+    "         any other tag the table's index still defines; says what it rebuilt.\n";
 
 int usage() {
   std::cerr << kUsage;
@@ -52,6 +56,17 @@ int main(int argc, char** argv) {
   }
   if (argc < 3) return usage();
   std::string_view mode = argv[1];
+  if (mode == "repair") {
+    if (argc != 3) return usage();
+    try {
+      int failed = model::repairInstallation(argv[2], std::cout);
+      if (failed) std::cerr << "vorentia-setup: " << failed << " tables not repaired\n";
+      return failed ? 1 : 0;
+    } catch (const std::exception& e) {
+      std::cerr << "vorentia-setup: " << e.what() << "\n";
+      return 1;
+    }
+  }
   if (mode != "new" && mode != "demo" && mode != "large") return usage();
   model::Installation inst;
   inst.start = argv[2];

@@ -23,6 +23,7 @@
 #include "xbase/codepage.h"
 #include "xbase/dbf_table.h"
 #include "xbase/error.h"
+#include "xbase/repair.h"
 #include "xbase/table.h"
 
 using namespace xbase;
@@ -59,7 +60,8 @@ const char* kHelp =
     "  index FILE ...   adds a tag to the CDX index\n"
     "  seek FILE TAG KEY  the row the key finds in the tag\n"
     "  check FILE       checks the table, its memos and every tag; exits with 1 on damage\n"
-    "  reindex FILE     rebuilds every tag of the CDX index from the rows\n";
+    "  reindex FILE     rebuilds every tag of the CDX index from the rows; a damaged or\n"
+    "                   missing index from the tag definitions that can still be read in it\n";
 
 std::string versionName(uint8_t v) {
   switch (v) {
@@ -77,7 +79,7 @@ std::string versionName(uint8_t v) {
 DbfTable& asDbf(Table& t) { return static_cast<DbfTable&>(t); }
 
 int cmdStruct(const std::string& file) {
-  auto t = Table::open(file);
+  auto t = DbfTable::openForRepair(file);
   const DbfHeader& h = asDbf(*t).header();
   std::printf("File:       %s\n", file.c_str());
   std::printf("Version:    0x%02X (%s)\n", h.version, versionName(h.version).c_str());
@@ -155,7 +157,7 @@ std::string text(const Table& t, int i) {
 }
 
 int cmdDump(const std::string& file, bool withDeleted) {
-  auto t = Table::open(file);
+  auto t = DbfTable::openForRepair(file);  // rows in their order need no index
   std::vector<std::string> row;
   for (const Field& f : t->fields()) row.push_back(f.name);
   if (withDeleted) row.push_back("_DELETED");
@@ -413,23 +415,56 @@ int cmdSeek(const std::string& file, const std::vector<std::string>& args) {
 }
 
 int cmdCheck(const std::string& file) {
-  auto t = Table::open(file);
-  auto problems = asDbf(*t).checkIndex();
+  auto problems = checkTable(file);
   for (const auto& p : problems) std::printf("%s\n", p.c_str());
   if (!problems.empty()) {
-    std::fprintf(stderr, "%zu problems in the index of %s\n", problems.size(), file.c_str());
+    std::fprintf(stderr, "%zu problems in %s\n", problems.size(), file.c_str());
     return 1;
   }
+  auto t = Table::open(file);
   std::printf("%zu tags, %u rows: every tag holds the table's rows in order\n", t->tags().size(),
               t->recordCount());
   return 0;
 }
 
+std::string tagNames(const std::vector<TagInfo>& tags) {
+  std::string s;
+  for (const auto& t : tags) s += (s.empty() ? "" : ", ") + t.name;
+  return s;
+}
+
+// A sound index is rebuilt as it stands; a damaged or missing one from the
+// tag definitions that can still be read out of it.
 int cmdReindex(const std::string& file) {
-  auto t = Table::open(file);
-  t->reindex();
-  std::fprintf(stderr, "%zu tags of %s rebuilt\n", t->tags().size(), file.c_str());
-  return 0;
+  auto t = DbfTable::openForRepair(file);
+  if (t->index() && t->indexProblem().empty()) {
+    try {
+      t->reindex();
+      std::fprintf(stderr, "%zu tags of %s rebuilt\n", t->tags().size(), file.c_str());
+      return 0;
+    } catch (const Error& e) {
+      if (e.code() != kIndexCorrupt) throw;
+      std::fprintf(stderr, "xbase: %s\n", e.what());
+    }
+  } else if (!t->hasStructuralIndex()) {
+    throw Error(kIndexMismatch, "table " + file + " has no index to rebuild");
+  } else {
+    std::fprintf(stderr, "xbase: %s\n", t->indexProblem().c_str());
+  }
+  std::string why;
+  std::vector<std::string> lost;
+  auto cdx = TableIndex::pathFor(t->path(), false);
+  auto tags = readableTags(cdx, &why, &lost);
+  const char* hint = "; vorentia-setup repair rebuilds the tags of an installation's tables from its data model";
+  if (tags.empty()) throw Error(kIndexCorrupt, why + hint);
+  auto failed = t->rebuildIndex(tags);
+  for (const auto& name : lost)
+    failed.push_back("tag " + name + " of " + file + " not rebuilt: its definition in " + cdx.string() +
+                     " cannot be read" + hint);
+  for (const auto& f : failed) std::fprintf(stderr, "xbase: %s\n", f.c_str());
+  std::fprintf(stderr, "%zu tags of %s rebuilt from the definitions read out of %s: %s\n", t->tags().size(),
+               file.c_str(), cdx.string().c_str(), tagNames(t->tags()).c_str());
+  return failed.empty() ? 0 : 1;
 }
 
 }  // namespace
