@@ -197,6 +197,10 @@ TEST(XbaseIndexTool, ReindexRebuildsADamagedOrMissingIndex) {
       out = tool("seek " + dbf.string() + " NAME \"NOMBRE 994\"", &st);
       EXPECT_NE(out.find("C1142,nombre 994,571.00\n"), std::string::npos) << out;
       EXPECT_NE(out.find("C142,nombre 994,71.00\n"), std::string::npos) << out;
+      if (!xbase_test::peerEngine().empty()) {  // and the other engine walks every tag of it
+        out = run(xbase_test::peerEngine().string() + " " + dbf.string() + " verify 2>&1", &st);
+        EXPECT_EQ(st, 0) << out;
+      }
     } else {
       EXPECT_NE(tool("dump " + dbf.string(), &st).find("C2000,nombre 0,1000.00"), std::string::npos);
     }
