@@ -1,6 +1,10 @@
 #include "reports/pending_common.h"
 
 #include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
@@ -134,6 +138,21 @@ forms::Grid* readOnlyGrid(const QString& name, std::vector<forms::Column> column
   return g;
 }
 
+forms::DateBox* dateBox(const QString& name) {
+  auto* d = new forms::DateBox;
+  d->setObjectName(name);
+  d->setFixedWidth(d->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16);
+  d->setDate(forms::Clock::todayDate());
+  return d;
+}
+
+QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons) {
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  for (QWidget* b : buttons) row->addWidget(b);
+  return row;
+}
+
 namespace {
 
 class Filter : public QObject {
@@ -179,6 +198,100 @@ void onMousePress(QWidget* w, QObject* owner, std::function<void()> f) {
     f();
     return false;
   }));
+}
+
+// ---------------------------------------------------------------- summary windows
+
+SummaryWindow::SummaryWindow(shell::Session& s, const QString& caption, const QString& name,
+                             std::vector<forms::Column> columns, QWidget* parent)
+    : forms::Window(caption, {}, parent), s_(s), engine_(s.tables) {
+  setObjectName(name);
+  s.tables.use("PEDIDOS");
+  s.tables.use("DPEDIDOS");
+  for (const char* d : {"vt_fecha1", "vt_fecha2"}) s_.set(d, xbase::Value(xbase::Date{}));
+  from_ = dateBox(QStringLiteral("txtfecha1"));
+  to_ = dateBox(QStringLiteral("txtfecha2"));
+  search_ = reports::searchButton(QStringLiteral("cmdbuscar"));
+  grid_ = readOnlyGrid(QStringLiteral("grid1"), std::move(columns));
+  grid_->setMinimumSize(800, 330);
+  new_ = button(QStringLiteral("Nueva"), QStringLiteral("cmdbuscar2"));
+  print_ = button(QStringLiteral("Imprimir"), QStringLiteral("cmdimprimir"));
+  exit_ = button(QStringLiteral("Salir"), QStringLiteral("cmdsalir"));
+}
+
+SummaryWindow::~SummaryWindow() { grid_->setSource(nullptr); }
+
+QWidget* SummaryWindow::periodFrame(QWidget* below) {
+  auto* period = new QGroupBox(QStringLiteral("Período de facturas"));
+  auto* pg = new QGridLayout(period);
+  pg->addWidget(fieldLabel(QStringLiteral("DE"), from_), 0, 0);
+  pg->addWidget(from_, 0, 1);
+  pg->addWidget(fieldLabel(QStringLiteral("HASTA"), to_), 1, 0);
+  pg->addWidget(to_, 1, 1);
+  if (below) pg->addWidget(below, 2, 1);
+  return period;
+}
+
+void SummaryWindow::layOut(const QString& subtitle, std::initializer_list<QWidget*> filters,
+                           std::initializer_list<QWidget*> tabbed, const std::string& drillField) {
+  auto* row = new QHBoxLayout;
+  for (QWidget* f : filters) row->addWidget(f);
+  row->addWidget(search_, 0, Qt::AlignVCenter);
+  row->addStretch();
+  auto* root = new QVBoxLayout(this);
+  root->addWidget(heading(QStringLiteral("Material Pendiente")));
+  root->addWidget(subheading(subtitle));
+  root->addLayout(row);
+  root->addWidget(grid_, 1);
+  root->addLayout(buttonRow({new_, print_, exit_}));
+
+  std::vector<QWidget*> order{from_, to_};
+  order.insert(order.end(), tabbed.begin(), tabbed.end());
+  for (QWidget* w : {static_cast<QWidget*>(search_), static_cast<QWidget*>(grid_), static_cast<QWidget*>(new_),
+                     static_cast<QWidget*>(print_), static_cast<QWidget*>(exit_)})
+    order.push_back(w);
+  for (size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+
+  search_->onClick([this] { search(); });
+  new_->onClick([this] {
+    emptyGrid();
+    from_->setFocus();
+  });
+  print_->onClick([this] { print(); });
+  exit_->onClick([this] { finish(Accepted); });
+  for (forms::DateBox* d : {from_, to_}) onMousePress(d, this, [this] { emptyGrid(); });
+  connect(grid_, &forms::Grid::currentRowChanged, this, [this](int r) { forms::guarded([&] { followRow(r); }); });
+  onGridDoubleClick(grid_, this, drillField, [this](int r) { drillDown(r); });
+  grid_->setKeyAction(Qt::Key_Return, [this] { drillDown(grid_->currentRow()); });
+  grid_->setSource(&rows_);
+  print_->setEnabled(false);
+  from_->setFocus();
+}
+
+void SummaryWindow::emptyGrid() {
+  rows_.setCursor(nullptr);
+  grid_->refresh();
+  print_->setEnabled(false);
+}
+
+Period SummaryWindow::takePeriod(bool toDate) {
+  const Period p = periodOf(*from_, *to_, toDate);
+  s_.set("vt_fecha1", xbase::Value(p.from));
+  s_.set("vt_fecha2", xbase::Value(p.to));
+  return p;
+}
+
+void SummaryWindow::showFound(std::shared_ptr<query::Cursor> found, const QString& none) {
+  if (found->rowCount() == 0) {
+    forms::prompter().error(none, kTitleAccented);
+    return;
+  }
+  rows_.setCursor(std::move(found));
+  grid_->refresh();
+  grid_->setCurrentRow(0);
+  followRow(0);
+  print_->setEnabled(true);
+  grid_->setFocus();
 }
 
 }  // namespace reports

@@ -10,9 +10,12 @@
 
 #include "forms/grid.h"
 #include "forms/rows.h"
+#include "forms/window.h"
+#include "query/engine.h"
 #include "query/cursor.h"
 #include "xbase/value.h"
 
+class QHBoxLayout;
 class QLabel;
 class QWidget;
 
@@ -76,6 +79,62 @@ forms::Button* button(const QString& text, const QString& name);
 // The search button: a picture and no caption.
 forms::Button* searchButton(const QString& name);
 forms::Grid* readOnlyGrid(const QString& name, std::vector<forms::Column> columns);
+// A date box of today's date, wide enough for it.
+forms::DateBox* dateBox(const QString& name);
+// The buttons at the foot of a window, to the right.
+QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons);
+
+// The summary windows (formpendiente, formpendiente2, formpendiente3): "DE"
+// and "HASTA" (today at opening), the search button, the grid of the last
+// search, "Nueva", "Imprimir" and "Salir", a drill-down from the grid. A click
+// into a date box or "Nueva" empties the grid and disables "Imprimir".
+class SummaryWindow : public forms::Window {
+ public:
+  ~SummaryWindow() override;
+
+  forms::DateBox* fromBox() const { return from_; }
+  forms::DateBox* toBox() const { return to_; }
+  forms::Button* searchButton() const { return search_; }
+  forms::Grid* grid() const { return grid_; }
+  forms::Button* newButton() const { return new_; }
+  forms::Button* printButton() const { return print_; }
+  forms::Button* exitButton() const { return exit_; }
+
+  virtual void search() = 0;
+  virtual void print() = 0;
+  // Opens the drill-down for the row (the current one when outside the cells).
+  virtual void drillDown(int row) = 0;
+
+ protected:
+  // Opens PEDIDOS and DPEDIDOS, so that a missing one is named before anything shows.
+  SummaryWindow(shell::Session& s, const QString& caption, const QString& name, std::vector<forms::Column> columns,
+                QWidget* parent);
+  // Heading, subheading, the filters in a row beside the search button, the
+  // grid and the buttons; the tab order runs through `tabbed` between "HASTA"
+  // and the search. Wires the controls: a double click on `drillField`, or
+  // Enter in the grid, drills down.
+  void layOut(const QString& subtitle, std::initializer_list<QWidget*> filters, std::initializer_list<QWidget*> tabbed,
+              const std::string& drillField);
+  // "DE" and "HASTA" framed, with `below` under them.
+  QWidget* periodFrame(QWidget* below = nullptr);
+  void emptyGrid();
+  // The period into vt_fecha1 and vt_fecha2.
+  Period takePeriod(bool toDate);
+  // Shows a search's rows with the first one current and "Imprimir" enabled; none: the message.
+  void showFound(std::shared_ptr<query::Cursor> found, const QString& none);
+  virtual void followRow(int row) = 0;
+
+  shell::Session& s_;
+  query::Engine engine_;
+  CursorRows rows_;
+  forms::DateBox* from_;
+  forms::DateBox* to_;
+  forms::Button* search_;
+  forms::Grid* grid_;
+  forms::Button* new_;
+  forms::Button* print_;
+  forms::Button* exit_;
+};
 
 // Runs on a double click of a cell of the field (an empty field: any cell),
 // or of the grid outside its cells; the callback is told which.

@@ -27,35 +27,19 @@ std::string textVar(const shell::Session& s, const char* name) {
   return t;
 }
 
-QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons) {
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  for (QWidget* b : buttons) row->addWidget(b);
-  return row;
-}
-
-forms::DateBox* dateBox(const QString& name) {
-  auto* d = new forms::DateBox;
-  d->setObjectName(name);
-  d->setFixedWidth(d->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16);
-  d->setDate(forms::Clock::todayDate());
-  return d;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- by invoice
 
 PendingByInvoiceWindow::PendingByInvoiceWindow(shell::Session& s, QWidget* parent)
-    : forms::Window(QStringLiteral("Consulta de Material Pendiente"), {}, parent), s_(s), engine_(s.tables) {
-  setObjectName(QStringLiteral("formpendiente3"));
-  s.tables.use("PEDIDOS");
-  s.tables.use("DPEDIDOS");
-  for (const char* d : {"vt_fecha1", "vt_fecha2"}) s_.set(d, xbase::Value(xbase::Date{}));
+    : SummaryWindow(s, QStringLiteral("Consulta de Material Pendiente"), QStringLiteral("formpendiente3"),
+                    {{QStringLiteral("FECHA"), "fecha", 90},
+                     {QStringLiteral("FACTURA"), "factura", 90},
+                     {QStringLiteral("#CLI"), "numcli", 70},
+                     {QStringLiteral("NOMBRE-CLIENTE"), "nombre", 280},
+                     {QStringLiteral("DIRECCION"), "direccion", 280}},
+                    parent) {
   for (const char* t : {"vp_facped", "vp_nomcliente"}) s_.set(t, xbase::Value(""));
-
-  from_ = dateBox(QStringLiteral("txtfecha1"));
-  to_ = dateBox(QStringLiteral("txtfecha2"));
   choice_ = new forms::OptionGroup(QStringLiteral("Facturas"), Qt::Vertical);
   choice_->setObjectName(QStringLiteral("optiongroup1"));
   choice_->addOption(QStringLiteral("Solo pendientes"));
@@ -63,73 +47,10 @@ PendingByInvoiceWindow::PendingByInvoiceWindow(shell::Session& s, QWidget* paren
   choice_->addOption(QStringLiteral("Solo entregadas"));
   toDate_ = new forms::CheckBox(QStringLiteral("A la Fecha"));
   toDate_->setObjectName(QStringLiteral("chkalafecha"));
-  search_ = reports::searchButton(QStringLiteral("cmdbuscar"));
-  grid_ = readOnlyGrid(QStringLiteral("grid1"), {{QStringLiteral("FECHA"), "fecha", 90},
-                                                 {QStringLiteral("FACTURA"), "factura", 90},
-                                                 {QStringLiteral("#CLI"), "numcli", 70},
-                                                 {QStringLiteral("NOMBRE-CLIENTE"), "nombre", 280},
-                                                 {QStringLiteral("DIRECCION"), "direccion", 280}});
   grid_->setMinimumSize(860, 330);
-  new_ = button(QStringLiteral("Nueva"), QStringLiteral("cmdbuscar2"));
-  print_ = button(QStringLiteral("Imprimir"), QStringLiteral("cmdimprimir"));
-  exit_ = button(QStringLiteral("Salir"), QStringLiteral("cmdsalir"));
-
-  auto* period = new QGroupBox(QStringLiteral("Período de facturas"));
-  auto* pg = new QGridLayout(period);
-  pg->addWidget(fieldLabel(QStringLiteral("DE"), from_), 0, 0);
-  pg->addWidget(from_, 0, 1);
-  pg->addWidget(fieldLabel(QStringLiteral("HASTA"), to_), 1, 0);
-  pg->addWidget(to_, 1, 1);
-  pg->addWidget(toDate_, 2, 1);
-  auto* filters = new QHBoxLayout;
-  filters->addWidget(period);
-  filters->addWidget(choice_);
-  filters->addWidget(search_, 0, Qt::AlignVCenter);
-  filters->addStretch();
-
-  auto* root = new QVBoxLayout(this);
-  root->addWidget(heading(QStringLiteral("Material Pendiente")));
-  root->addWidget(subheading(QStringLiteral("Consulta de Material Pendiente por Facturas")));
-  root->addLayout(filters);
-  root->addWidget(grid_, 1);
-  root->addLayout(buttonRow({new_, print_, exit_}));
-
-  QRadioButton* firstOption = choice_->findChildren<QRadioButton*>().constFirst();
-  setTabOrder(from_, to_);
-  setTabOrder(to_, toDate_);
-  setTabOrder(toDate_, firstOption);
-  setTabOrder(firstOption, search_);
-  setTabOrder(search_, grid_);
-  setTabOrder(grid_, new_);
-  setTabOrder(new_, print_);
-  setTabOrder(print_, exit_);
-
-  search_->onClick([this] { search(); });
-  new_->onClick([this] {
-    emptyGrid();
-    from_->setFocus();
-  });
-  print_->onClick([this] {
-    if (rows_.cursor()) printCursor(s_, "rpmatpend4", *rows_.cursor(), kPreviewQuestion, kInvoiceVars, this);
-  });
-  exit_->onClick([this] { finish(Accepted); });
-  for (forms::DateBox* d : {from_, to_}) onMousePress(d, this, [this] { emptyGrid(); });
-  connect(grid_, &forms::Grid::currentRowChanged, this, [this](int row) { forms::guarded([&] { followRow(row); }); });
-  onGridDoubleClick(grid_, this, "factura", [this](int row) { drillDown(row); });
-  grid_->setKeyAction(Qt::Key_Return, [this] { drillDown(grid_->currentRow()); });
-
+  layOut(QStringLiteral("Consulta de Material Pendiente por Facturas"), {periodFrame(toDate_), choice_},
+         {toDate_, choice_->findChildren<QRadioButton*>().constFirst()}, "factura");
   choice_->setValue(int(OrderChoice::Pending));
-  grid_->setSource(&rows_);
-  print_->setEnabled(false);
-  from_->setFocus();
-}
-
-PendingByInvoiceWindow::~PendingByInvoiceWindow() { grid_->setSource(nullptr); }
-
-void PendingByInvoiceWindow::emptyGrid() {
-  rows_.setCursor(nullptr);
-  grid_->refresh();
-  print_->setEnabled(false);
 }
 
 void PendingByInvoiceWindow::followRow(int row) {
@@ -140,24 +61,17 @@ void PendingByInvoiceWindow::followRow(int row) {
 
 void PendingByInvoiceWindow::search() {
   emptyGrid();
-  const Period p = periodOf(*from_, *to_, toDate_->isChecked());
-  s_.set("vt_fecha1", xbase::Value(p.from));
-  s_.set("vt_fecha2", xbase::Value(p.to));
+  const Period p = takePeriod(toDate_->isChecked());
   std::shared_ptr<query::Cursor> found;
   {
     forms::Notice wait(kWaitSearching);
     found = invoiceSummary(engine_, p.from, p.to, OrderChoice(choice_->value()));
   }
-  if (found->rowCount() == 0) {
-    forms::prompter().error(kNoneForFilter, kTitleAccented);
-    return;
-  }
-  rows_.setCursor(found);
-  grid_->refresh();
-  grid_->setCurrentRow(0);
-  followRow(0);
-  print_->setEnabled(true);
-  grid_->setFocus();
+  showFound(found, kNoneForFilter);
+}
+
+void PendingByInvoiceWindow::print() {
+  if (rows_.cursor()) printCursor(s_, "rpmatpend4", *rows_.cursor(), kPreviewQuestion, kInvoiceVars, this);
 }
 
 void PendingByInvoiceWindow::drillDown(int row) {

@@ -22,42 +22,23 @@ class Session;
 
 namespace reports {
 
-class PendingByInvoiceWindow : public forms::Window {
+class PendingByInvoiceWindow : public SummaryWindow {
  public:
   explicit PendingByInvoiceWindow(shell::Session& s, QWidget* parent = nullptr);
-  ~PendingByInvoiceWindow() override;
 
-  forms::DateBox* fromBox() const { return from_; }
-  forms::DateBox* toBox() const { return to_; }
   forms::OptionGroup* choice() const { return choice_; }
   forms::CheckBox* toDate() const { return toDate_; }
-  forms::Button* searchButton() const { return search_; }
-  forms::Grid* grid() const { return grid_; }
-  forms::Button* newButton() const { return new_; }
-  forms::Button* printButton() const { return print_; }
-  forms::Button* exitButton() const { return exit_; }
 
-  void search();
+  void search() override;
+  void print() override;
   // Hands the row's pending order to formpend4 and opens it.
-  void drillDown(int row);
+  void drillDown(int row) override;
 
  private:
-  void emptyGrid();
-  void followRow(int row);
+  void followRow(int row) override;
 
-  shell::Session& s_;
-  query::Engine engine_;
-  CursorRows rows_;
-
-  forms::DateBox* from_;
-  forms::DateBox* to_;
   forms::OptionGroup* choice_;
   forms::CheckBox* toDate_;
-  forms::Button* search_;
-  forms::Grid* grid_;
-  forms::Button* new_;
-  forms::Button* print_;
-  forms::Button* exit_;
 };
 
 // formpend4.

@@ -49,11 +49,11 @@ void openTables(xbase::Workspace& ws) {
   ws.use("DPEDIDOS");
 }
 
-QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons) {
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  for (QWidget* b : buttons) row->addWidget(b);
-  return row;
+// The product of a summary row, for the drill-down.
+void handOverProduct(shell::Session& s, const CursorRows& rows, int row) {
+  if (!rows.cursor() || row < 0 || row >= rows.rowCount()) return;
+  s.set("vt_codigo", rows.value(row, "codigo"));
+  s.set("vt_descrip", rows.value(row, "desprod"));
 }
 
 // The look of the windows that show one search and only print and close: a
@@ -77,38 +77,19 @@ QVBoxLayout* detailFrame(QDialog* w, const QString& title, const std::vector<std
   return root;
 }
 
-// "DE" and "HASTA", today's date at opening, framed with what else the period takes.
-QGroupBox* periodBoxes(forms::DateBox*& from, forms::DateBox*& to, QWidget* below = nullptr) {
-  from = new forms::DateBox;
-  from->setObjectName(QStringLiteral("txtfecha1"));
-  to = new forms::DateBox;
-  to->setObjectName(QStringLiteral("txtfecha2"));
-  const int dateWidth = from->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16;
-  for (forms::DateBox* d : {from, to}) {
-    d->setFixedWidth(dateWidth);
-    d->setDate(forms::Clock::todayDate());
-  }
-  auto* period = new QGroupBox(QStringLiteral("Período de facturas"));
-  auto* pg = new QGridLayout(period);
-  pg->addWidget(fieldLabel(QStringLiteral("DE"), from), 0, 0);
-  pg->addWidget(from, 0, 1);
-  pg->addWidget(fieldLabel(QStringLiteral("HASTA"), to), 1, 0);
-  pg->addWidget(to, 1, 1);
-  if (below) pg->addWidget(below, 2, 1);
-  return period;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- summary
 
 PendingByProductWindow::PendingByProductWindow(shell::Session& s, QWidget* parent)
-    : forms::Window(kCaption, {}, parent), s_(s), engine_(s.tables) {
-  setObjectName(QStringLiteral("formpendiente2"));
-  openTables(s.tables);
-  for (const char* d : {"vt_fecha1", "vt_fecha2"}) s_.set(d, xbase::Value(xbase::Date{}));
+    : SummaryWindow(s, kCaption, QStringLiteral("formpendiente2"),
+                    {{QStringLiteral("CODIGO"), "codigo", 90},
+                     {QStringLiteral("DESCRIPCION"), "desprod", 380},
+                     {QStringLiteral("CANT-PEND."), "cantpend", 100},
+                     {QStringLiteral("CANT. ENT."), "cantent", 100},
+                     {QStringLiteral("UNIDAD"), "unimin", 80}},
+                    parent) {
   for (const char* t : {"vt_codigo", "vt_descrip"}) s_.set(t, xbase::Value(""));
-
   choice_ = new forms::OptionGroup(QStringLiteral("Líneas"), Qt::Vertical);
   choice_->setObjectName(QStringLiteral("optiongroup1"));
   choice_->addOption(QStringLiteral("Solo pendientes"));
@@ -116,97 +97,25 @@ PendingByProductWindow::PendingByProductWindow(shell::Session& s, QWidget* paren
   choice_->addOption(QStringLiteral("Solo Entregadas"));
   toDate_ = new forms::CheckBox(QStringLiteral("A la Fecha"));
   toDate_->setObjectName(QStringLiteral("chkalafecha"));
-  search_ = reports::searchButton(QStringLiteral("cmdbuscar"));
-  grid_ = readOnlyGrid(QStringLiteral("grid1"), {{QStringLiteral("CODIGO"), "codigo", 90},
-                                                 {QStringLiteral("DESCRIPCION"), "desprod", 380},
-                                                 {QStringLiteral("CANT-PEND."), "cantpend", 100},
-                                                 {QStringLiteral("CANT. ENT."), "cantent", 100},
-                                                 {QStringLiteral("UNIDAD"), "unimin", 80}});
-  grid_->setMinimumSize(800, 330);
-  new_ = button(QStringLiteral("Nueva"), QStringLiteral("cmdbuscar2"));
-  print_ = button(QStringLiteral("Imprimir"), QStringLiteral("cmdimprimir"));
-  exit_ = button(QStringLiteral("Salir"), QStringLiteral("cmdsalir"));
-
-  QGroupBox* period = periodBoxes(from_, to_, toDate_);
-  auto* filters = new QHBoxLayout;
-  filters->addWidget(period);
-  filters->addWidget(choice_);
-  filters->addWidget(search_, 0, Qt::AlignVCenter);
-  filters->addStretch();
-
-  auto* root = new QVBoxLayout(this);
-  root->addWidget(heading(QStringLiteral("Material Pendiente")));
-  root->addWidget(subheading(QStringLiteral("Consulta de Material Pendiente Resumido por Producto")));
-  root->addLayout(filters);
-  root->addWidget(grid_, 1);
-  root->addLayout(buttonRow({new_, print_, exit_}));
-
-  setTabOrder(from_, to_);
-  setTabOrder(to_, toDate_);
-  setTabOrder(toDate_, choice_->findChildren<QRadioButton*>().constFirst());
-  setTabOrder(choice_->findChildren<QRadioButton*>().constFirst(), search_);
-  setTabOrder(search_, grid_);
-  setTabOrder(grid_, new_);
-  setTabOrder(new_, print_);
-  setTabOrder(print_, exit_);
-
-  search_->onClick([this] { search(); });
-  new_->onClick([this] {
-    emptyGrid();
-    from_->setFocus();
-  });
-  print_->onClick([this] { print(); });
-  exit_->onClick([this] { finish(Accepted); });
-  for (forms::DateBox* d : {from_, to_}) onMousePress(d, this, [this] { emptyGrid(); });
-  connect(grid_, &forms::Grid::currentRowChanged, this, [this](int row) { forms::guarded([&] { followRow(row); }); });
-  onGridDoubleClick(grid_, this, "codigo", [this](int row) { drillDown(row); });
-  grid_->setKeyAction(Qt::Key_Return, [this] { drillDown(grid_->currentRow()); });
-
+  layOut(QStringLiteral("Consulta de Material Pendiente Resumido por Producto"), {periodFrame(toDate_), choice_},
+         {toDate_, choice_->findChildren<QRadioButton*>().constFirst()}, "codigo");
   choice_->setValue(int(LineChoice::Pending));
-  grid_->setSource(&rows_);
-  print_->setEnabled(false);
-  from_->setFocus();
-}
-
-PendingByProductWindow::~PendingByProductWindow() { grid_->setSource(nullptr); }
-
-void PendingByProductWindow::emptyGrid() {
-  rows_.setCursor(nullptr);
-  grid_->refresh();
-  print_->setEnabled(false);
-}
-
-void PendingByProductWindow::takePeriod() {
-  const Period p = periodOf(*from_, *to_, toDate_->isChecked());
-  s_.set("vt_fecha1", xbase::Value(p.from));
-  s_.set("vt_fecha2", xbase::Value(p.to));
 }
 
 void PendingByProductWindow::followRow(int row) {
-  if (!rows_.cursor() || row < 0 || row >= rows_.rowCount()) return;
-  s_.set("vt_codigo", rows_.value(row, "codigo"));
-  s_.set("vt_descrip", rows_.value(row, "desprod"));
+  handOverProduct(s_, rows_, row);
 }
 
 void PendingByProductWindow::search() {
   emptyGrid();
-  takePeriod();
+  const Period p = takePeriod(toDate_->isChecked());
   std::shared_ptr<query::Cursor> found;
   {
     forms::Notice wait(kWaitSearching);
-    found = productSummary(engine_, dateVar(s_, "vt_fecha1"), dateVar(s_, "vt_fecha2"), LineChoice(choice_->value()));
+    found = productSummary(engine_, p.from, p.to, LineChoice(choice_->value()));
   }
   summary_ = found;
-  if (found->rowCount() == 0) {
-    forms::prompter().error(kNoneForFilter, kTitleAccented);
-    return;
-  }
-  rows_.setCursor(found);
-  grid_->refresh();
-  grid_->setCurrentRow(0);
-  followRow(0);
-  print_->setEnabled(true);
-  grid_->setFocus();
+  showFound(found, kNoneForFilter);
 }
 
 void PendingByProductWindow::print() {
@@ -220,11 +129,11 @@ void PendingByProductWindow::print() {
 void PendingByProductWindow::consultadetallada() {
   rows_.setCursor(nullptr);
   grid_->refresh();
-  takePeriod();
+  const Period p = takePeriod(toDate_->isChecked());
   std::shared_ptr<query::Cursor> lines;
   {
     forms::Notice wait(kWaitSearching);
-    lines = productDetail(engine_, dateVar(s_, "vt_fecha1"), dateVar(s_, "vt_fecha2"), LineChoice(choice_->value()));
+    lines = productDetail(engine_, p.from, p.to, LineChoice(choice_->value()));
   }
   // An empty report says less than the message does.
   if (lines->rowCount() == 0) {
@@ -244,92 +153,29 @@ void PendingByProductWindow::drillDown(int row) {
 // ---------------------------------------------------------------- older summary
 
 PendingSummaryWindow::PendingSummaryWindow(shell::Session& s, QWidget* parent)
-    : forms::Window(kCaption, {}, parent), s_(s), engine_(s.tables) {
-  setObjectName(QStringLiteral("formpendiente"));
-  openTables(s.tables);
-  for (const char* d : {"vt_fecha1", "vt_fecha2"}) s_.set(d, xbase::Value(xbase::Date{}));
+    : SummaryWindow(s, kCaption, QStringLiteral("formpendiente"),
+                    {{QStringLiteral("CODIGO"), "codigo", 90},
+                     {QStringLiteral("DESCRIPCION"), "desprod", 420},
+                     {QStringLiteral("CANT. PEND."), "cantid", 120, false, false, 4},
+                     {QStringLiteral("UNIDAD"), "unimin", 80}},
+                    parent) {
   for (const char* t : {"vt_codigo", "vt_descrip"}) s_.set(t, xbase::Value(""));
-
-  QGroupBox* period = periodBoxes(from_, to_);
-  search_ = reports::searchButton(QStringLiteral("cmdbuscar"));
-  grid_ = readOnlyGrid(QStringLiteral("grid1"), {{QStringLiteral("CODIGO"), "codigo", 90},
-                                                 {QStringLiteral("DESCRIPCION"), "desprod", 420},
-                                                 {QStringLiteral("CANT. PEND."), "cantid", 120, false, false, 4},
-                                                 {QStringLiteral("UNIDAD"), "unimin", 80}});
-  grid_->setMinimumSize(760, 330);
-  new_ = button(QStringLiteral("Nueva"), QStringLiteral("cmdbuscar2"));
-  print_ = button(QStringLiteral("Imprimir"), QStringLiteral("cmdimprimir"));
-  exit_ = button(QStringLiteral("Salir"), QStringLiteral("cmdsalir"));
-
-  auto* filters = new QHBoxLayout;
-  filters->addWidget(period);
-  filters->addWidget(search_, 0, Qt::AlignVCenter);
-  filters->addStretch();
-  auto* root = new QVBoxLayout(this);
-  root->addWidget(heading(QStringLiteral("Material Pendiente")));
-  root->addWidget(subheading(QStringLiteral("Consulta de Material Pendiente")));
-  root->addLayout(filters);
-  root->addWidget(grid_, 1);
-  root->addLayout(buttonRow({new_, print_, exit_}));
-
-  setTabOrder(from_, to_);
-  setTabOrder(to_, search_);
-  setTabOrder(search_, grid_);
-  setTabOrder(grid_, new_);
-  setTabOrder(new_, print_);
-  setTabOrder(print_, exit_);
-
-  search_->onClick([this] { search(); });
-  new_->onClick([this] {
-    emptyGrid();
-    from_->setFocus();
-  });
-  print_->onClick([this] { print(); });
-  exit_->onClick([this] { finish(Accepted); });
-  for (forms::DateBox* d : {from_, to_}) onMousePress(d, this, [this] { emptyGrid(); });
-  connect(grid_, &forms::Grid::currentRowChanged, this, [this](int row) { forms::guarded([&] { followRow(row); }); });
-  onGridDoubleClick(grid_, this, "codigo", [this](int row) { drillDown(row); });
-  grid_->setKeyAction(Qt::Key_Return, [this] { drillDown(grid_->currentRow()); });
-
-  grid_->setSource(&rows_);
-  print_->setEnabled(false);
-  from_->setFocus();
-}
-
-PendingSummaryWindow::~PendingSummaryWindow() { grid_->setSource(nullptr); }
-
-void PendingSummaryWindow::emptyGrid() {
-  rows_.setCursor(nullptr);
-  grid_->refresh();
-  print_->setEnabled(false);
+  layOut(QStringLiteral("Consulta de Material Pendiente"), {periodFrame()}, {}, "codigo");
 }
 
 void PendingSummaryWindow::followRow(int row) {
-  if (!rows_.cursor() || row < 0 || row >= rows_.rowCount()) return;
-  s_.set("vt_codigo", rows_.value(row, "codigo"));
-  s_.set("vt_descrip", rows_.value(row, "desprod"));
+  handOverProduct(s_, rows_, row);
 }
 
 void PendingSummaryWindow::search() {
   emptyGrid();
-  const Period p = periodOf(*from_, *to_, false);
-  s_.set("vt_fecha1", xbase::Value(p.from));
-  s_.set("vt_fecha2", xbase::Value(p.to));
+  const Period p = takePeriod(false);
   std::shared_ptr<query::Cursor> found;
   {
     forms::Notice wait(kWaitSearching);
     found = pendingSummary(engine_, p.from, p.to);
   }
-  if (found->rowCount() == 0) {
-    forms::prompter().error(QStringLiteral("NO SE ENCONTRARON REGISTROS"), kTitleAccented);
-    return;
-  }
-  rows_.setCursor(found);
-  grid_->refresh();
-  grid_->setCurrentRow(0);
-  followRow(0);
-  print_->setEnabled(true);
-  grid_->setFocus();
+  showFound(found, QStringLiteral("NO SE ENCONTRARON REGISTROS"));
 }
 
 void PendingSummaryWindow::print() {

@@ -23,87 +23,44 @@ class Session;
 
 namespace reports {
 
-class PendingByProductWindow : public forms::Window {
+class PendingByProductWindow : public SummaryWindow {
  public:
   explicit PendingByProductWindow(shell::Session& s, QWidget* parent = nullptr);
-  ~PendingByProductWindow() override;
 
-  forms::DateBox* fromBox() const { return from_; }
-  forms::DateBox* toBox() const { return to_; }
   forms::OptionGroup* choice() const { return choice_; }
   forms::CheckBox* toDate() const { return toDate_; }
-  forms::Button* searchButton() const { return search_; }
-  forms::Grid* grid() const { return grid_; }
-  forms::Button* newButton() const { return new_; }
-  forms::Button* printButton() const { return print_; }
-  forms::Button* exitButton() const { return exit_; }
   // What "Imprimir" prints when not detailed; kept when the grid is emptied.
   const std::shared_ptr<query::Cursor>& summary() const { return summary_; }
 
-  void search();
-  void print();
+  void search() override;
+  void print() override;
   // The detailed printout: the lines of the period as the controls say now.
   void consultadetallada();
   // Opens the drill-down of the line choice selected now for the row's product.
-  void drillDown(int row);
+  void drillDown(int row) override;
 
  private:
-  void emptyGrid();
-  void takePeriod();
-  void followRow(int row);
+  void followRow(int row) override;
 
-  shell::Session& s_;
-  query::Engine engine_;
-  CursorRows rows_;
   std::shared_ptr<query::Cursor> summary_;
-
-  forms::DateBox* from_;
-  forms::DateBox* to_;
   forms::OptionGroup* choice_;
   forms::CheckBox* toDate_;
-  forms::Button* search_;
-  forms::Grid* grid_;
-  forms::Button* new_;
-  forms::Button* print_;
-  forms::Button* exit_;
 };
 
 // formpendiente, the older summary that no window opens: pending lines only,
 // without the line choice, "A la Fecha" or the detailed printout; one row per
 // product with the pending quantity in the minimum unit (cantid, to 4
 // decimals), and its drill-down is always formpend2.
-class PendingSummaryWindow : public forms::Window {
+class PendingSummaryWindow : public SummaryWindow {
  public:
   explicit PendingSummaryWindow(shell::Session& s, QWidget* parent = nullptr);
-  ~PendingSummaryWindow() override;
 
-  forms::DateBox* fromBox() const { return from_; }
-  forms::DateBox* toBox() const { return to_; }
-  forms::Button* searchButton() const { return search_; }
-  forms::Grid* grid() const { return grid_; }
-  forms::Button* newButton() const { return new_; }
-  forms::Button* printButton() const { return print_; }
-  forms::Button* exitButton() const { return exit_; }
-
-  void search();
-  void print();
-  void drillDown(int row);
+  void search() override;
+  void print() override;
+  void drillDown(int row) override;
 
  private:
-  void emptyGrid();
-  void followRow(int row);
-
-  shell::Session& s_;
-  query::Engine engine_;
-  CursorRows rows_;
-
-  forms::DateBox* from_;
-  forms::DateBox* to_;
-  forms::Button* search_;
-  forms::Grid* grid_;
-  forms::Button* new_;
-  forms::Button* print_;
-  forms::Button* exit_;
+  void followRow(int row) override;
 };
 
 // formpend2 (pending lines), formpend5 (delivered lines), formpend6 (all lines).
