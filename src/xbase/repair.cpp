@@ -134,6 +134,41 @@ TagSpec specOf(const CdxTagDef& d) {
   return t;
 }
 
+// Puts the index built at `built` in the place of cdx.
+void installIndex(const fs::path& built, const fs::path& cdx) {
+  const std::string cdxName = cdx.string(), builtName = built.string();
+  std::error_code ec;
+  if (!fs::exists(cdx, ec)) {
+    fs::rename(built, cdx);
+  } else {
+    // Rewritten in place under the index lock, not renamed over: another open
+    // of the old file reads the new one, and sees a change counter it never had.
+    Fd in{::open(builtName.c_str(), O_RDONLY | O_CLOEXEC)};
+    Fd out{::open(cdxName.c_str(), O_RDWR | O_CLOEXEC)};
+    if (in.fd < 0 || out.fd < 0) throw Error(kAccessDenied, "cannot rewrite the index file " + cdxName);
+    io::BriefLock lock(out.fd, kIndexLock, cdxName);
+    uint8_t oldCounter[4] = {};
+    io::readAt(out.fd, oldCounter, 4, 8, cdxName);
+    uint64_t size = io::fileSize(in.fd, builtName);
+    std::vector<uint8_t> buf(1 << 20);
+    for (uint64_t at = 0; at < size;) {
+      size_t n = io::readAt(in.fd, buf.data(), std::min<uint64_t>(buf.size(), size - at), at, builtName);
+      if (n == 0) throw Error(kIoError, "cannot read " + builtName);
+      if (at == 0 && n >= 12) {
+        uint32_t counter = (uint32_t(oldCounter[0]) << 24 | uint32_t(oldCounter[1]) << 16 |
+                            uint32_t(oldCounter[2]) << 8 | oldCounter[3]) +
+                           (uint32_t(buf[8]) << 24 | uint32_t(buf[9]) << 16 | uint32_t(buf[10]) << 8 | buf[11]) + 1;
+        for (int i = 0; i < 4; ++i) buf[size_t(8 + i)] = uint8_t(counter >> (24 - 8 * i));
+      }
+      io::writeAt(out.fd, buf.data(), n, at, cdxName);
+      at += n;
+    }
+    if (::ftruncate(out.fd, off_t(size)) != 0 || ::fsync(out.fd) != 0)
+      throw Error(kIoError, "cannot rewrite the index file " + cdxName + ": " + std::strerror(errno));
+    fs::remove(built, ec);
+  }
+}
+
 }  // namespace
 
 std::vector<TagSpec> readableTags(const fs::path& cdx, std::string* why, std::vector<std::string>* lost) {
@@ -266,42 +301,21 @@ std::vector<std::string> DbfTable::rebuildIndex(const std::vector<TagSpec>& tags
     for (const auto& f : failed) all += (all.empty() ? "" : "; ") + f;
     throw Error(kIndexMismatch, "no tag of " + name_ + " could be rebuilt: " + all);
   }
-  const std::string cdxName = cdx.string(), builtName = built.string();
   index_.reset();
   activeTag_ = nullptr;
   order_.clear();
-  if (!fs::exists(cdx, ec)) {
-    fs::rename(built, cdx);
-  } else {
-    // Rewritten in place under the index lock, not renamed over: another open
-    // of the old file reads the new one, and sees a change counter it never had.
-    Fd in{::open(builtName.c_str(), O_RDONLY | O_CLOEXEC)};
-    Fd out{::open(cdxName.c_str(), O_RDWR | O_CLOEXEC)};
-    if (in.fd < 0 || out.fd < 0) throw Error(kAccessDenied, "cannot rewrite the index file " + cdxName);
-    io::BriefLock lock(out.fd, kIndexLock, cdxName);
-    uint8_t oldCounter[4] = {};
-    io::readAt(out.fd, oldCounter, 4, 8, cdxName);
-    uint64_t size = io::fileSize(in.fd, builtName);
-    std::vector<uint8_t> buf(1 << 20);
-    for (uint64_t at = 0; at < size;) {
-      size_t n = io::readAt(in.fd, buf.data(), std::min<uint64_t>(buf.size(), size - at), at, builtName);
-      if (n == 0) throw Error(kIoError, "cannot read " + builtName);
-      if (at == 0 && n >= 12) {
-        uint32_t counter = (uint32_t(oldCounter[0]) << 24 | uint32_t(oldCounter[1]) << 16 |
-                            uint32_t(oldCounter[2]) << 8 | oldCounter[3]) +
-                           (uint32_t(buf[8]) << 24 | uint32_t(buf[9]) << 16 | uint32_t(buf[10]) << 8 | buf[11]) + 1;
-        for (int i = 0; i < 4; ++i) buf[size_t(8 + i)] = uint8_t(counter >> (24 - 8 * i));
-      }
-      io::writeAt(out.fd, buf.data(), n, at, cdxName);
-      at += n;
-    }
-    if (::ftruncate(out.fd, off_t(size)) != 0 || ::fsync(out.fd) != 0)
-      throw Error(kIoError, "cannot rewrite the index file " + cdxName + ": " + std::strerror(errno));
+  try {
+    installIndex(built, cdx);
+    if (!(header_.flags & 0x01)) setStructuralFlag();
+    openIndex();
+    indexProblem_.clear();
+  } catch (const std::exception& e) {
+    // The file may be half rewritten: no write goes on without its tags.
     fs::remove(built, ec);
+    index_.reset();
+    indexProblem_ = std::string("the index could not be rebuilt: ") + e.what();
+    throw;
   }
-  if (!(header_.flags & 0x01)) setStructuralFlag();
-  indexProblem_.clear();
-  openIndex();
   cursorStale_ = true;
   return failed;
 }

@@ -1,5 +1,8 @@
 // A table whose index is missing or damaged: opened for repair without it,
 // and its index rebuilt in place, which other opens of the table then use.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "xbase/dbf_table.h"
@@ -104,5 +107,30 @@ TEST(Repair, ATagThatCannotBeBuiltIsNamedAndTheOthersAreBuilt) {
   ASSERT_EQ(t->tags().size(), 1u);
   EXPECT_EQ(t->tags()[0].name, "CODE");
   EXPECT_EQ(codeOf([&] { t->rebuildIndex({{"BAD", "NOSUCHFIELD", ""}}); }), kIndexMismatch);
+  EXPECT_TRUE(checkTable(dbf).empty());
+}
+
+// The index held by another station all along: nothing is replaced, nothing is
+// left behind, and the table takes no write until an index is there again.
+TEST(Repair, AnIndexHeldElsewhereIsNotRewritten) {
+  TempDir dir;
+  auto dbf = dir / "t.dbf";
+  makeTable(dbf).reset();
+  auto cdxBefore = readBytes(dir / "t.cdx");
+  auto t = DbfTable::openForRepair(dbf);
+  int fd = ::open((dir / "t.cdx").c_str(), O_RDWR);
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0x7FFFFFFE;
+  fl.l_len = 1;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+  EXPECT_EQ(codeOf([&] { t->rebuildIndex(kTags); }), kFileLocked);
+  ::close(fd);
+  EXPECT_TRUE(readBytes(dir / "t.cdx") == cdxBefore);
+  EXPECT_FALSE(std::filesystem::exists(dir / "t.cdx.new"));
+  EXPECT_EQ(codeOf([&] { t->replace({{"NAME", "x"}}); }), kIndexCorrupt);
+  EXPECT_TRUE(t->rebuildIndex(kTags).empty());
+  t->replace({{"NAME", "x"}});
   EXPECT_TRUE(checkTable(dbf).empty());
 }
