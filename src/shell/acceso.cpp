@@ -148,7 +148,8 @@ std::optional<AccessDialog::Found> AccessDialog::lookUp() const {
 
 std::optional<AccessDialog::Found> AccessDialog::checkPassword() {
   const std::string typed = password_->text().toStdString();
-  if (typed.empty()) {
+  // Passwords are compared without their trailing blanks: blanks alone are empty.
+  if (rtrim(typed).empty()) {
     password_->setFocus(Qt::OtherFocusReason);
     return std::nullopt;
   }

@@ -238,11 +238,16 @@ TEST_F(Windows, LoginBoxes) {
   EXPECT_NE(d.txtClave()->displayText(), "secreto");
   type(d, d.txtUsuario(), "SUPER");
   EXPECT_TRUE(d.txtClave()->text().isEmpty());
-  // An empty password goes back to the password box.
+  // An empty password, or one of blanks only, goes back to the password box and costs no try.
   tab(d.txtUsuario());
-  press(d.cmdAceptar());
-  EXPECT_TRUE(d.isVisible());
-  EXPECT_EQ(d.focusWidget(), d.txtClave());
+  ScriptedPrompter prompter;  // no box
+  for (const QString& empty : {QString(), QStringLiteral("   ")}) {
+    d.txtClave()->setText(empty);
+    press(d.cmdAceptar());
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.focusWidget(), d.txtClave());
+    EXPECT_EQ(d.veces(), 0);
+  }
   press(d.cmdCancelar());
   EXPECT_FALSE(d.isVisible());
 }
