@@ -1,22 +1,55 @@
 #include "forms/fields.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QTimer>
 #include <QValidator>
 #include <cmath>
 
 #include "forms/prompter.h"
+#include "xbase/codepage.h"
 
 namespace forms {
 namespace {
 
-class CapitalsValidator : public QValidator {
+xbase::CodePage& installationCodePage() {
+  static xbase::CodePage cp = xbase::CodePage::CP1252;
+  return cp;
+}
+
+// One message for what one action brought in, however many characters it held.
+void sayRefused(const QString& chars) {
+  static bool pending = false;
+  if (pending) return;
+  pending = true;
+  QTimer::singleShot(0, qApp, [chars] {
+    pending = false;
+    const QString shown = chars.toUcs4().size() > 1 ? QStringLiteral("CARACTERES NO VALIDOS")
+                                                    : QStringLiteral("CARACTER NO VALIDO");
+    prompter().error(shown + QStringLiteral(" EN ESTE CAMPO: ") + chars);
+  });
+}
+
+// Runs on every change of the box's text, so nothing reaches the text that a
+// table, a key or a printout could not take.
+class InputValidator : public QValidator {
  public:
-  using QValidator::QValidator;
-  State validate(QString& input, int&) const override {
-    input = input.toUpper();
+  InputValidator(bool capitals, std::optional<xbase::CodePage> cp, QObject* parent)
+      : QValidator(parent), capitals_(capitals), cp_(cp) {}
+  State validate(QString& input, int& pos) const override {
+    if (capitals_) input = input.toUpper();
+    const xbase::CodePage cp = cp_ ? *cp_ : installationCodePage();
+    QString refused;
+    QString kept = acceptedText(input, cp, &refused);
+    if (kept.size() != input.size()) pos = int(acceptedText(input.left(pos), cp).size());
+    input = std::move(kept);
+    if (!refused.isEmpty()) sayRefused(refused);
     return Acceptable;
   }
+
+ private:
+  bool capitals_;
+  std::optional<xbase::CodePage> cp_;
 };
 
 class NumberValidator : public QValidator {
@@ -47,23 +80,62 @@ class NumberValidator : public QValidator {
 
 }  // namespace
 
-void forceCapitals(QLineEdit* edit) {
-  edit->setValidator(new CapitalsValidator(edit));
-  edit->setText(edit->text().toUpper());
+void setTablesCodePage(xbase::CodePage cp) { installationCodePage() = cp; }
+xbase::CodePage tablesCodePage() { return installationCodePage(); }
+
+QString acceptedText(const QString& text, xbase::CodePage cp, QString* refused) {
+  const xbase::Codec codec(cp);
+  QString out;
+  out.reserve(text.size());
+  std::string bytes, bad;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) continue;
+    if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
+        c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+      out += QLatin1Char(' ');
+      continue;
+    }
+    if (c.category() == QChar::Other_Control) continue;
+    if (c.unicode() < 0x80) {
+      out += c;
+      continue;
+    }
+    const qsizetype n = c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+    const QString one = text.mid(i, n);
+    i += n - 1;
+    bytes.clear();
+    if (codec.encode(one.toStdString(), bytes, bad)) {
+      out += one;
+    } else if (refused && !refused->contains(one)) {
+      *refused += one;
+    }
+  }
+  return out;
 }
+
+void guardInput(QLineEdit* edit, bool capitals, std::optional<xbase::CodePage> cp) {
+  edit->setValidator(new InputValidator(capitals, cp, edit));
+  edit->setText(edit->text());  // what was there already goes through the rules too
+}
+
+void forceCapitals(QLineEdit* edit) { guardInput(edit, true); }
 
 TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
   // Installs the focus hooks, so Enter moves on even without handlers.
   forms::onEnter(this, nullptr);
+  guardInput(this);
 }
 
 TextBox& TextBox::setCapitals(bool on) {
   capitals_ = on;
-  if (on) {
-    forceCapitals(this);
-  } else {
-    setValidator(nullptr);
-  }
+  guardInput(this, capitals_, codePage_);
+  return *this;
+}
+
+TextBox& TextBox::setCodePage(xbase::CodePage cp) {
+  codePage_ = cp;
+  guardInput(this, capitals_, codePage_);
   return *this;
 }
 
@@ -133,6 +205,7 @@ void NumberBox::focusOutEvent(QFocusEvent* e) {
 }
 
 DateBox::DateBox(QWidget* parent) : TextBox(parent) {
+  setValidator(nullptr);  // the mask takes digits only
   setInputMask(QStringLiteral("99/99/9999"));
   setSelectOnEntry(true);
   setLeaveCheck(this, [this] {

@@ -3,11 +3,27 @@
 // for: forced capitals, length limits, numeric masks, dates dd/mm/yyyy with a
 // four-digit year, the whole text selected on entry, enter and leave handlers.
 #include <QLineEdit>
+#include <optional>
 
 #include "forms/focus.h"
+#include "xbase/table.h"
 #include "xbase/value.h"
 
 namespace forms {
+
+// What a box feeding a table takes, typed, pasted or set: no control
+// characters (a tab or a line break becomes a blank), and no character the
+// code page of its table cannot hold; those are left out with one message, and
+// the rest of the text stays. A box not told its table's code page has the
+// one of the installation's tables.
+void setTablesCodePage(xbase::CodePage cp);
+xbase::CodePage tablesCodePage();
+// The text such a box keeps of `text`; `refused` gets the characters left out
+// for the code page, each once.
+QString acceptedText(const QString& text, xbase::CodePage cp, QString* refused = nullptr);
+// Gives a line edit those rules (a grid's cell editor, say), with capitals
+// when asked; without a code page it has the installation's.
+void guardInput(QLineEdit* edit, bool capitals = false, std::optional<xbase::CodePage> cp = {});
 
 // Every letter typed into or set in the line edit becomes a capital.
 void forceCapitals(QLineEdit* edit);
@@ -21,6 +37,8 @@ class TextBox : public QLineEdit {
   TextBox& setLimit(int maxChars);
   TextBox& setSelectOnEntry(bool on = true);
   TextBox& setPassword(bool on = true);
+  // The code page of the table the box feeds, when it is not the installation's.
+  TextBox& setCodePage(xbase::CodePage cp);
   bool capitals() const { return capitals_; }
   bool selectOnEntry() const { return selectOnEntry_; }
 
@@ -33,6 +51,7 @@ class TextBox : public QLineEdit {
  private:
   bool capitals_ = false;
   bool selectOnEntry_ = false;
+  std::optional<xbase::CodePage> codePage_;
 };
 
 // A number typed and shown through a mask of 9s, "," and "." ("9,999,999.99"):

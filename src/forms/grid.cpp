@@ -168,7 +168,7 @@ class Delegate : public QStyledItemDelegate {
     auto* box = new QLineEdit(parent);
     box->setFrame(false);
     if (const Column* c = model_->column(i.column())) {
-      if (c->capitals) forceCapitals(box);
+      guardInput(box, c->capitals, model_->source ? model_->source->codePage() : std::nullopt);
       if (const int w = model_->source->width(c->field); w > 0) box->setMaxLength(w);
     }
     return box;

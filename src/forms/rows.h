@@ -2,10 +2,12 @@
 // What a grid shows: rows of named fields from a table (in its order, through
 // its filter) or a cursor. The source owns the current row, as a table's
 // record pointer does, so a window's code and its grid agree on it.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "xbase/table.h"
 #include "xbase/value.h"
 
 namespace forms {
@@ -22,6 +24,8 @@ class RowSource {
   // Hints for showing and editing a field; 0 / -1 when unknown.
   virtual int width(std::string_view /*field*/) const { return 0; }
   virtual int decimals(std::string_view /*field*/) const { return -1; }
+  // The code page of the table behind the rows; none for rows of no table.
+  virtual std::optional<xbase::CodePage> codePage() const { return std::nullopt; }
 
   virtual bool writable() const { return false; }
   // Writes at once; throws xbase::Error when the value does not fit or the

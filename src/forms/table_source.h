@@ -19,6 +19,7 @@ class TableSource : public RowSource {
   xbase::Value value(int row, std::string_view field) const override;
   int width(std::string_view field) const override;
   int decimals(std::string_view field) const override;
+  std::optional<xbase::CodePage> codePage() const override { return table_.codePage(); }
   bool writable() const override { return true; }
   void setValue(int row, std::string_view field, const xbase::Value& v) override;
   void remove(int row) override;

@@ -1,6 +1,7 @@
 #include "shell/principal.h"
 
 #include "forms/application.h"
+#include "forms/fields.h"
 #include "shell/errorscreen.h"
 #include "shell/garita.h"
 #include "shell/session.h"
@@ -11,6 +12,7 @@ namespace shell {
 bool startUp(Session& s, int argc, char** argv) {
   try {
     startSession(s, argc, argv);
+    forms::setTablesCodePage(s.codePage);
     return true;
   } catch (...) {
     ctrlerror(s, describe(std::current_exception()));

@@ -44,6 +44,8 @@ class Session {
   int vp_anocorr = 0;
   std::string corriente_;  // "MAYO DE 2010"
   xbase::Value antigcxc_, vp_imprec;
+  // The code page of the company's tables (PARAMET's): what text boxes take.
+  xbase::CodePage codePage = xbase::CodePage::CP1252;
 
   // The logged-in user; empty before the login.
   std::string usuario;

@@ -96,6 +96,7 @@ void readParamet(Session& s) {
     ~Closer() { s.tables.close("PARAMET"); }
   } closer{s};
   firstRow(t);
+  s.codePage = t.codePage();
   s.empresa_ = std::string(trimmed(textOf(t, "EMPRESA")));
   s.direcc_ = std::string(trimmed(textOf(t, "DIRECCION")));
   s.telefo1_ = t.get("TELEFONO1");

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QTest>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "forms/forms_support.h"
 #include "forms/scripted.h"
@@ -125,4 +128,52 @@ TEST(DateBox, TypedAndShownDayMonthFourDigitYear) {
   EXPECT_EQ(b.displayText(), "01/03/1900");
   b.setDate({});
   EXPECT_TRUE(b.isBlank());
+}
+
+// What a box takes of typed and pasted text: the code page of its table decides
+// which characters it holds, and control characters never get in.
+TEST(TextBox, TakesOnlyWhatItsTableCanHold) {
+  struct Case {
+    const char* what;
+    std::optional<xbase::CodePage> cp;  // none: the installation's (CP1252 here)
+    bool capitals;
+    QString before, typed, pasted;
+    QString kept;
+    QString message;  // empty: no message
+  };
+  const QString one = QStringLiteral("CARACTER NO VALIDO EN ESTE CAMPO: ");
+  const QString many = QStringLiteral("CARACTERES NO VALIDOS EN ESTE CAMPO: ");
+  const Case cases[] = {
+      {"a typed omega", {}, false, "", "A\u03a9", "", "A", one + "\u03a9"},
+      {"a pasted omega with a line break", {}, true, "", "", "camion \u03a9\ndos", "CAMION  DOS", one + "\u03a9"},
+      {"several refused in one paste: one message", {}, false, "", "", "\u03a9x\u03a8\u03a9", "x",
+       many + "\u03a9\u03a8"},
+      {"what was typed before stays", {}, false, "JUAN ", "", "\u03a9", "JUAN ", one + "\u03a9"},
+      {"control characters and escape sequences", {}, false, "", "",
+       "A\x01" "B\x07" "C\x1b[0mD\tE\r\nF\rG", "ABC[0mD E F G", ""},
+      {"a character outside the basic plane", {}, false, "", "", "OK\U0001F600", "OK", one + "\U0001F600"},
+      {"the euro sign in CP1252", xbase::CodePage::CP1252, false, "", "\u20ac5", "", "\u20ac5", ""},
+      {"the euro sign in CP437", xbase::CodePage::CP437, false, "", "\u20ac5", "", "5", one + "\u20ac"},
+      {"an n with tilde in CP437, in capitals", xbase::CodePage::CP437, true, "", "a\u00f1o", "", "A\u00d1O", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Host<forms::TextBox> h;
+    if (c.cp) h.box->setCodePage(*c.cp);
+    h.box->setCapitals(c.capitals);
+    h.box->setText(c.before);
+    h.box->end(false);
+    forms::ScriptedPrompter prompter;
+    if (!c.message.isEmpty()) prompter.expectError(c.message);
+    for (char32_t u : c.typed.toUcs4())  // one key each, as the keyboard sends them
+      QTest::sendKeyEvent(QTest::Click, h.box, Qt::Key_unknown, QString::fromUcs4(&u, 1), Qt::NoModifier);
+    if (!c.pasted.isEmpty()) {
+      QGuiApplication::clipboard()->setText(c.pasted);
+      QTest::keyClick(h.box, Qt::Key_V, Qt::ControlModifier);
+    }
+    formstest::settle();
+    EXPECT_EQ(h.box->text(), c.kept);
+    EXPECT_TRUE(prompter.done());
+    EXPECT_EQ(prompter.shown().size(), c.message.isEmpty() ? 0u : 1u);
+  }
 }

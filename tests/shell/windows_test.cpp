@@ -2,6 +2,8 @@
 // driven through the forms kit's scripted prompter and dialog runner.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTest>
 #include <functional>
@@ -250,6 +252,42 @@ TEST_F(Windows, LoginBoxes) {
   }
   press(d.cmdCancelar());
   EXPECT_FALSE(d.isVisible());
+}
+
+TEST_F(Windows, LoginRefusesWhatTheUsersTableCannotHold) {
+  // Typed or pasted, "\u03a9" never reaches the seek: the first user of "A" is found and
+  // logs in, with one message and no error report.
+  for (bool paste : {false, true}) {
+    SCOPED_TRACE(paste ? "pasted" : "typed");
+    Garita g(s);
+    EndRecorder ends;
+    ScriptedPrompter prompter;
+    prompter.expectError(QString::fromUtf8("CARACTER NO VALIDO EN ESTE CAMPO: \u03a9"));
+    ScriptedRunner runner;  // an error report would be a dialog it does not expect
+    runner.expect("FRMCLAVE", asAccess([&](AccessDialog& d) {
+                    if (paste) {
+                      type(d, d.txtUsuario(), "");
+                      QGuiApplication::clipboard()->setText(QString::fromUtf8("A\u03a9\n"));
+                      QTest::keyClick(d.txtUsuario(), Qt::Key_V, Qt::ControlModifier);
+                    } else {
+                      type(d, d.txtUsuario(), "A");
+                      QTest::sendKeyEvent(QTest::Click, d.txtUsuario(), Qt::Key_unknown, QString::fromUtf8("\u03a9"),
+                                          Qt::NoModifier);
+                    }
+                    tab(d.txtUsuario());
+                    EXPECT_EQ(d.txtUsuario()->text().trimmed(), "A");
+                    EXPECT_EQ(d.focusWidget(), d.txtClave());
+                    QTest::keyClicks(d.txtClave(), "uno");
+                    press(d.cmdAceptar());
+                  }));
+    g.activate();
+    EXPECT_TRUE(runner.done());
+    EXPECT_TRUE(prompter.done());
+    EXPECT_EQ(prompter.shown().size(), 1u);
+    EXPECT_FALSE(ends.ended());
+    EXPECT_EQ(s.usuario, "ANA");
+    s.set("BANDERA_1", xbase::Value(1));
+  }
 }
 
 TEST_F(Windows, ThreeWrongPasswordsOrCancelEndTheProgramBeforeAnythingIsShown) {
