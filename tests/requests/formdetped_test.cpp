@@ -354,6 +354,20 @@ TEST(Formdetped, EveryLineIsSavedWhereTheTagCutsItsKey) {
   EXPECT_TRUE(f.prompter.done());
   EXPECT_EQ(suppliers(2), (std::vector<std::string>{"", "", "", "", "", "", "", "", "OTRO"}));
   EXPECT_EQ(suppliers(1), expected);
+
+  // So does a request save whose request is gone; the other company's keeps its status.
+  {
+    auto t = xbase::Table::open(xbase::Workspace::findFile(f.st.central, "OPEDIDOS"));
+    for (t->goTop(); !t->eof(); t->skip())
+      if (int(t->get("NUM_EMP").num()) == 2) t->markDeleted();
+  }
+  f.newStatus->setCurrentIndex(1);
+  f.prompter.expectQuestion(requests::kSaveChanges, forms::Answer::Yes);
+  f.prompter.expectError(requests::kNotSaved);
+  forms::activate(f.saveRequest);
+  settle();
+  EXPECT_TRUE(f.prompter.done());
+  EXPECT_EQ(f.stored("00000007", 1)["ESTATUS"], Value("P"));
 }
 
 TEST(Formdetped, FinishingARequestStampsTheDayAndTakesItOffTheInProcessList) {
