@@ -7,7 +7,9 @@
 #include <QVBoxLayout>
 
 #include "forms/application.h"
+#include "forms/prompter.h"
 #include "shell/ending.h"
+#include "textprint/textprint.h"
 
 namespace shell {
 namespace {
@@ -80,8 +82,16 @@ void ctrlerror(Session& s, ErrorReport r) {
   endProgram(s, 1);
 }
 
+QString portFailureText(std::string_view port, const std::string& why) {
+  return QStringLiteral("NO SE PUDO IMPRIMIR EN ") + QString::fromUtf8(port.data(), qsizetype(port.size())).trimmed() +
+         QLatin1Char('\n') + QString::fromStdString(why);
+}
+
 void installErrorHandler(Session& s) {
   forms::Application::setErrorHandler([&s](std::exception_ptr e) { ctrlerror(s, describe(e)); });
+  // The rows the printout came from stay as they are; only the paper is missing.
+  textprint::setPortFailureHandler(
+      [](std::string_view port, const std::string& why) { forms::prompter().error(portFailureText(port, why)); });
 }
 
 }  // namespace shell

@@ -3,6 +3,8 @@
 // no window handled, shown until a key is pressed; then the program ends.
 #include <QStringList>
 #include <exception>
+#include <string>
+#include <string_view>
 
 #include "forms/window.h"
 #include "shell/ctrlerror.h"
@@ -29,7 +31,11 @@ class ErrorScreen : public forms::Window {
 void ctrlerror(Session& s, ErrorReport r);
 
 // Makes ctrlerror the handler of every exception that escapes a window
-// (through the forms kit's boundary of the event loop).
+// (through the forms kit's boundary of the event loop), and a message naming
+// the port the answer to a printout the printer port did not take.
 void installErrorHandler(Session& s);
+
+// "NO SE PUDO IMPRIMIR EN LPT1", and below it why.
+QString portFailureText(std::string_view port, const std::string& why);
 
 }  // namespace shell

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -125,9 +126,9 @@ PortTarget resolvePort(std::string_view port) {
     return true;
   };
   int n = 0;
-  if (up == "PRN") return {PortTarget::Path, deviceFor("lp", 0)};
-  if (numbered("LPT", n)) return {PortTarget::Path, deviceFor("lp", n)};
-  if (numbered("COM", n)) return {PortTarget::Path, deviceFor("ttyS", n)};
+  if (up == "PRN") return {PortTarget::Path, deviceFor("lp", 0), true};
+  if (numbered("LPT", n)) return {PortTarget::Path, deviceFor("lp", n), true};
+  if (numbered("COM", n)) return {PortTarget::Path, deviceFor("ttyS", n), true};
   if (port.size() > 2 && (port.substr(0, 2) == "\\\\" || port.substr(0, 2) == "//")) {
     std::string_view rest = port.substr(2);
     size_t cut = rest.find_last_of("\\/");
@@ -140,43 +141,80 @@ PortTarget resolvePort(std::string_view port) {
   return {PortTarget::Queue, std::string(port)};
 }
 
-void copyToPort(const std::filesystem::path& file, std::string_view port) {
+std::string copyToPort(const std::filesystem::path& file, std::string_view port) {
   PortTarget t = resolvePort(port);
+  if (t.kind == PortTarget::None) return "the station file names no printer port";
   if (t.kind == PortTarget::Path) {
     int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return;
-    int out = ::open(t.name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (out >= 0) {
+    if (in < 0) return file.string() + ": " + std::strerror(errno);
+    // A missing printer is not a file to make in /dev.
+    const int create = t.device ? 0 : O_CREAT;
+    int out = ::open(t.name.c_str(), O_WRONLY | O_APPEND | create | O_CLOEXEC | O_NOCTTY, 0666);
+    std::string why;
+    if (out < 0) {
+      why = t.name + ": " + std::strerror(errno);
+    } else {
       char buf[65536];
       ssize_t r;
-      while ((r = ::read(in, buf, sizeof buf)) > 0)
-        if (!writeAll(out, buf, size_t(r))) break;
-      ::close(out);
+      while (why.empty() && (r = ::read(in, buf, sizeof buf)) != 0) {
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 || !writeAll(out, buf, size_t(r))) why = t.name + ": " + std::strerror(errno);
+      }
+      if (::close(out) != 0 && why.empty()) why = t.name + ": " + std::strerror(errno);
     }
     ::close(in);
-  } else if (t.kind == PortTarget::Queue) {
-    // An argument vector, never a shell: the queue name is the station file's text.
-    std::string fileArg = file.string();
-    std::vector<char*> argv = {const_cast<char*>("lp"), const_cast<char*>("-s"),
-                               const_cast<char*>("-o"), const_cast<char*>("raw"),
-                               const_cast<char*>("-d"), t.name.data(),
-                               const_cast<char*>("--"), fileArg.data(), nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    if (posix_spawnp(&pid, "lp", &fa, nullptr, argv.data(), environ) == 0) {
-      int status;
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
-    posix_spawn_file_actions_destroy(&fa);
+    return why;
   }
+  // An argument vector, never a shell: the queue name is the station file's text.
+  std::string fileArg = file.string();
+  std::vector<char*> argv = {const_cast<char*>("lp"), const_cast<char*>("-s"),
+                             const_cast<char*>("-o"), const_cast<char*>("raw"),
+                             const_cast<char*>("-d"), t.name.data(),
+                             const_cast<char*>("--"), fileArg.data(), nullptr};
+  int err[2];
+  if (::pipe2(err, O_CLOEXEC) != 0) return std::string("lp: ") + std::strerror(errno);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  pid_t pid;
+  const int spawned = posix_spawnp(&pid, "lp", &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(err[1]);
+  // What lp says on refusing is the reason shown; read to its end so lp never waits on it.
+  std::string said;
+  char buf[512];
+  ssize_t r;
+  while ((r = ::read(err[0], buf, sizeof buf)) != 0) {
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) break;
+    if (said.size() < 400) said.append(buf, size_t(r));
+  }
+  ::close(err[0]);
+  if (spawned != 0) return std::string("lp: ") + std::strerror(spawned);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
+  if (!said.empty()) return said;
+  return WIFEXITED(status) ? "lp ended with status " + std::to_string(WEXITSTATUS(status))
+                           : std::string("lp did not end");
 }
 
-void print(const PrintGrid& grid, const std::filesystem::path& folder, std::string_view port,
+namespace {
+
+PortFailureHandler& portFailure() {
+  static PortFailureHandler h;
+  return h;
+}
+
+}  // namespace
+
+void setPortFailureHandler(PortFailureHandler h) { portFailure() = std::move(h); }
+
+bool print(const PrintGrid& grid, const std::filesystem::path& folder, std::string_view port,
            xbase::CodePage cp, std::string_view ext) {
   xbase::Codec codec(cp);
   std::string bytes, bad;
@@ -194,9 +232,16 @@ void print(const PrintGrid& grid, const std::filesystem::path& folder, std::stri
     throw xbase::Error(xbase::kIoError, "cannot write the print file " + file.string() + ": " +
                                             std::strerror(err));
   }
-  copyToPort(file, port);
+  const std::string why = copyToPort(file, port);
   std::error_code ec;
   std::filesystem::remove(file, ec);
+  if (why.empty()) return true;
+  if (portFailure()) {
+    portFailure()(port, why);
+  } else {
+    std::fprintf(stderr, "nothing printed on %.*s: %s\n", int(port.size()), port.data(), why.c_str());
+  }
+  return false;
 }
 
 }  // namespace textprint

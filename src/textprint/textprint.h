@@ -3,6 +3,7 @@
 // tables' code page to a uniquely named file, copied byte for byte to the
 // station's printer port and deleted.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,8 @@ std::filesystem::path createUniqueFile(const std::filesystem::path& folder, std:
 // Where the bytes of a printout go, from the port named in the station file.
 struct PortTarget {
   enum Kind { None, Path, Queue } kind = None;
-  std::string name;  // device or file path, or the print queue's name
+  std::string name;     // device or file path, or the print queue's name
+  bool device = false;  // a printer or serial port: written, never created
 };
 
 // "LPT1".."LPT9" and "PRN" are the parallel printers /dev/lp0.. (or /dev/usb/lp0..
@@ -48,14 +50,22 @@ struct PortTarget {
 // or device; any other bare name is a print queue.
 PortTarget resolvePort(std::string_view port);
 
-// Copies a file to the port byte for byte. Neither a missing device nor a
-// failing queue is reported: printers answer on paper, not to the program.
-void copyToPort(const std::filesystem::path& file, std::string_view port);
+// Copies a file to the port byte for byte. Returns why the port did not take
+// it (a missing device, a folder that does not exist, a queue lp refuses), or
+// an empty text when it did.
+std::string copyToPort(const std::filesystem::path& file, std::string_view port);
+
+// Told of each printout a port did not take, with the port as the station file
+// names it; the program shows it to the user. Without one it goes to stderr.
+using PortFailureHandler = std::function<void(std::string_view port, const std::string& why)>;
+void setPortFailureHandler(PortFailureHandler h);
 
 // The whole technique: encodes the grid in the code page, writes it to a new
 // unique file of folder (with the given extension), copies it to the port and
-// deletes the file. A file that cannot be written throws xbase::Error.
-void print(const PrintGrid& grid, const std::filesystem::path& folder, std::string_view port,
+// deletes the file. A file that cannot be written throws xbase::Error; a port
+// that does not take the printout goes to the port-failure handler, the file
+// is deleted all the same and false is returned.
+bool print(const PrintGrid& grid, const std::filesystem::path& folder, std::string_view port,
            xbase::CodePage cp, std::string_view ext = ".txt");
 
 }  // namespace textprint

@@ -21,6 +21,7 @@
 #include "shell/shell_support.h"
 #include "shell/startup.h"
 #include "shell/windows_support.h"
+#include "textprint/textprint.h"
 #include "xbase/error.h"
 
 using namespace shell;
@@ -492,6 +493,46 @@ TEST_F(Windows, AnErrorInAnyWindowIsReportedUntilAKeyIsPressed) {
   EXPECT_EQ(ends.codes(), std::vector<int>{1});
   EXPECT_FALSE(s.tables.isOpen("PERFIL"));
   g.hide();
+}
+
+TEST_F(Windows, APortThatTakesNoPrintoutIsNamedInOneMessage) {
+  const std::filesystem::path temp = inst.start() / "tmp";
+  std::filesystem::create_directories(temp);
+  textprint::PrintGrid grid;
+  grid.at(0, 0, "COMPROBANTE");
+  // The reason below the first line is the system's own (lp's words, say): only its presence is checked.
+  struct Boxes : forms::Prompter {
+    std::vector<forms::Box> shown;
+    forms::Answer show(const forms::Box& b) override {
+      shown.push_back(b);
+      return forms::Answer::Ok;
+    }
+  };
+  struct Case {
+    std::string port, named;
+  };
+  const std::string missingFolder = (inst.start() / "no" / "such" / "prn.txt").string();
+  const Case cases[] = {{"LPT9", "LPT9"},
+                        {missingFolder, missingFolder},
+                        {"\\\\SERVIDOR\\NOEXISTE", "\\\\SERVIDOR\\NOEXISTE"},
+                        {"NOEXISTE  ", "NOEXISTE"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    EndRecorder ends;
+    Boxes boxes;
+    forms::PrompterScope scope(boxes);
+    ScriptedRunner runner;  // an error report would be a dialog it does not expect
+    EXPECT_FALSE(textprint::print(grid, temp, c.port, xbase::CodePage::CP1252));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    const QStringList lines = boxes.shown[0].text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QString::fromStdString("NO SE PUDO IMPRIMIR EN " + c.named));
+    EXPECT_FALSE(lines[1].isEmpty());
+    EXPECT_EQ(boxes.shown[0].icon, forms::Icon::Stop);
+    EXPECT_EQ(boxes.shown[0].title, forms::kErrorTitle);
+    EXPECT_FALSE(ends.ended());
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+  }
 }
 
 TEST_F(Windows, AFailedStartUpEndsThroughTheErrorReport) {

@@ -143,14 +143,42 @@ TEST(TextPrint, PrintsInTheCodePageAndDeletesTheFile) {
   EXPECT_EQ(files, 0);
 }
 
-TEST(TextPrint, UnreachablePortsPrintNothingAndStillDeleteTheFile) {
+TEST(TextPrint, UnreachablePortsAreToldOnceAndStillDeleteTheFile) {
   TempDir dir;
   PrintGrid g;
   g.at(0, 0, "hola");
-  for (std::string port : {(dir.path / "no" / "such" / "dir").string(), std::string("NO_SUCH_QUEUE"),
-                           std::string("")})
-    EXPECT_NO_THROW(textprint::print(g, dir.path, port, xbase::CodePage::CP1252)) << port;
-  EXPECT_TRUE(fs::is_empty(dir.path));
+  std::vector<std::pair<std::string, std::string>> told;
+  textprint::setPortFailureHandler(
+      [&told](std::string_view port, const std::string& why) { told.emplace_back(port, why); });
+  struct Case {
+    std::string port;
+    const char* why;  // a part of the reason given
+  };
+  const Case cases[] = {
+      {"LPT9", "/dev/lp8"},                                   // a printer that is not there
+      {(dir.path / "no" / "such" / "dir").string(), "dir"},  // a file in a folder that does not exist
+      {"\\\\SERVIDOR\\NO_SUCH_QUEUE", "lp"},                // a share lp refuses (or no lp at all)
+      {"NO_SUCH_QUEUE", "lp"},                                // a queue lp refuses
+      {"", "no printer port"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    told.clear();
+    bool printed = true;
+    EXPECT_NO_THROW(printed = textprint::print(g, dir.path, c.port, xbase::CodePage::CP1252));
+    EXPECT_FALSE(printed);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, c.port);
+    EXPECT_NE(told[0].second.find(c.why), std::string::npos) << told[0].second;
+    EXPECT_TRUE(fs::is_empty(dir.path));
+  }
+  // A missing printer is never made a file of /dev.
+  EXPECT_FALSE(fs::exists("/dev/lp8"));
+  // A port that takes the printout is told nothing.
+  told.clear();
+  EXPECT_TRUE(textprint::print(g, dir.path, (dir.path / "printer.out").string(), xbase::CodePage::CP1252));
+  EXPECT_TRUE(told.empty());
+  textprint::setPortFailureHandler({});
 }
 
 TEST(TextPrint, TextTheCodePageCannotHoldIsRefusedBeforeAnyFile) {
