@@ -6,9 +6,19 @@
 #include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <functional>
 #include <memory>
 
+#include "common/report_print.h"
 #include "fleet/trip_windows.h"
+#include "inventory/moviprod.h"
+#include "reports/consvta.h"
+#include "reports/deliveries.h"
+#include "reports/pending_invoice.h"
+#include "reports/pending_product.h"
+#include "reports/ventas999.h"
+#include "requests/request_reports.h"
+#include "shipping/report_windows.h"
 #include "forms/controls.h"
 #include "forms/fields.h"
 #include "forms/grid.h"
@@ -212,4 +222,133 @@ TEST(DemoWalk, TheDaysOrderRequestIsFollowedUpAndFinished) {
   EXPECT_EQ(lines[0].at("SOLICITADO").str(), "S");
   EXPECT_EQ(lines[0].at("NOMPROV").str(), "MADERERA LA MONTAÑA");
   EXPECT_EQ(lines[1].at("SOLICITADO").str(), "N");
+}
+
+namespace {
+
+// Where the reports go instead of the screen: their layout names and page counts.
+struct Sent : common::ReportOutput {
+  void deliver(const report::Document& doc, common::Output, report::Eject, QWidget*) override {
+    names.push_back(doc.name);
+    pages.push_back(doc.pages.size());
+  }
+  std::vector<std::string> names;
+  std::vector<size_t> pages;
+  common::ReportOutputScope scope{*this};
+};
+
+}  // namespace
+
+// Every report window, left as it opens (today's period, its first choices),
+// finds rows of the demo and lays them out.
+TEST(DemoWalk, EveryReportFindsRowsInThePeriodItOpensOn) {
+  Demo st;
+  st.session.usuario = "ADMIN";
+  struct Case {
+    const char* layout;
+    std::function<void(shell::Session&, forms::ScriptedPrompter&)> run;
+  };
+  auto preview = [](forms::ScriptedPrompter& p) { p.expectQuestion(common::kAskPreview, forms::Answer::Yes); };
+  const Case cases[] = {
+      {"RPDIARIO",
+       [&](shell::Session& s, forms::ScriptedPrompter& p) {
+         reports::RpdiarioWindow w(s);
+         ASSERT_TRUE(showActive(w));
+         preview(p);
+         w.reportButton()->click();
+         settle();
+       }},
+      {"rptimechof",
+       [&](shell::Session& s, forms::ScriptedPrompter& p) {
+         shipping::TripTimes w(s);
+         ASSERT_TRUE(showActive(w));
+         preview(p);
+         w.driverButton()->click();
+         settle();
+       }},
+      {"rptimecar",
+       [&](shell::Session& s, forms::ScriptedPrompter& p) {
+         shipping::TripTimes w(s);
+         ASSERT_TRUE(showActive(w));
+         preview(p);
+         w.vehicleButton()->click();
+         settle();
+       }},
+      {"rpsalenvio",
+       [&](shell::Session& s, forms::ScriptedPrompter& p) {
+         shipping::ShippingReport w(s);
+         ASSERT_TRUE(showActive(w));
+         preview(p);
+         w.printButton()->click();
+         settle();
+       }},
+      {"RPVenta2",
+       [&](shell::Session& s, forms::ScriptedPrompter&) {
+         reports::Consvta2Window w(s);
+         ASSERT_TRUE(showActive(w));
+         w.acceptButton()->click();
+         settle();
+       }},
+      {"rpopedidom",
+       [&](shell::Session& s, forms::ScriptedPrompter& p) {
+         requests::RequestReport w(s, requests::RequestReport::Kind::AllDepartments);
+         ASSERT_TRUE(showActive(w));
+         preview(p);
+         child<QAbstractButton>(w, "cmdAceptar")->click();
+         settle();
+       }},
+      {"rpopedidodep",
+       [&](shell::Session& s, forms::ScriptedPrompter& p) {
+         requests::RequestReport w(s, requests::RequestReport::Kind::OneDepartment);
+         ASSERT_TRUE(showActive(w));
+         preview(p);
+         child<QAbstractButton>(w, "cmdAceptar")->click();
+         settle();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    forms::ScriptedPrompter p;
+    Sent sent;
+    c.run(st.session, p);
+    EXPECT_TRUE(p.done());
+    EXPECT_EQ(sent.names, std::vector<std::string>{c.layout});
+    if (!sent.pages.empty()) EXPECT_GT(sent.pages[0], 0u);
+  }
+}
+
+// The search windows, as they open, list rows of the demo before any print.
+TEST(DemoWalk, EverySearchWindowListsRowsOfThePeriodItOpensOn) {
+  Demo st;
+  forms::ScriptedPrompter p;  // a search that found nothing would say so in a box
+  auto rows = [](forms::Grid* g) { return g->model()->rowCount(); };
+  {
+    reports::PendingByProductWindow w(st.session);
+    ASSERT_TRUE(showActive(w));
+    w.searchButton()->click();
+    settle();
+    EXPECT_GT(rows(w.grid()), 0) << "pending by product";
+  }
+  {
+    reports::PendingByInvoiceWindow w(st.session);
+    ASSERT_TRUE(showActive(w));
+    w.searchButton()->click();
+    settle();
+    EXPECT_GT(rows(w.grid()), 0) << "pending by invoice";
+  }
+  {
+    reports::Formventa999 w(st.session);
+    ASSERT_TRUE(showActive(w));
+    w.searchButton()->click();
+    settle();
+    EXPECT_GT(rows(w.invoices()), 0) << "code 999";
+  }
+  {
+    inventory::Moviprod w(st.session);
+    ASSERT_TRUE(showActive(w));
+    w.acceptButton()->click();
+    settle();
+    EXPECT_GT(rows(w.grid()), 0) << "stock movements";
+  }
+  EXPECT_TRUE(p.done());
 }
