@@ -42,9 +42,22 @@ std::string upper(std::string_view s) {
   return r;
 }
 
+// memcmp of n bytes, inline: keys are short and a seek compares many.
+int compareBytes(const char* a, const char* b, size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+  }
+  for (; n; --n, ++a, ++b)
+    if (*a != *b) return uint8_t(*a) < uint8_t(*b) ? -1 : 1;
+  return 0;
+}
+
 // (entry key prefix, entry recno) against (target, recno).
 int compareEntry(std::string_view key, uint32_t rec, std::string_view target, uint32_t recno) {
-  int c = std::memcmp(key.data(), target.data(), target.size());
+  int c = compareBytes(key.data(), target.data(), target.size());
   if (c) return c;
   return rec < recno ? -1 : rec > recno ? 1 : 0;
 }
@@ -67,7 +80,7 @@ int upperIndex(const CdxNode& n, std::string_view target) {
   int lo = 0, hi = n.size();
   while (lo < hi) {
     int mid = (lo + hi) / 2;
-    if (std::memcmp(n.key(mid).data(), target.data(), target.size()) <= 0)
+    if (compareBytes(n.key(mid).data(), target.data(), target.size()) <= 0)
       lo = mid + 1;
     else
       hi = mid;

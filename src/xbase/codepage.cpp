@@ -199,9 +199,17 @@ std::string Codec::decode(std::string_view bytes) const {
 }
 
 bool Codec::encode(std::string_view s, std::string& out, std::string& bad) const {
-  out.clear();
+  // ASCII stands for itself: the run of it at the start is copied whole.
+  size_t i = 0;
+  for (uint64_t w; i + 8 <= s.size(); i += 8) {
+    std::memcpy(&w, s.data() + i, 8);
+    if (w & 0x8080808080808080ULL) break;
+  }
+  while (i < s.size() && uint8_t(s[i]) < 0x80) ++i;
+  out.assign(s.data(), i);
+  if (i == s.size()) return true;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
+  while (i < s.size()) {
     auto b = uint8_t(s[i]);
     if (b < 0x80) {
       out += char(b);
