@@ -18,6 +18,7 @@
 #include "model/numbering.h"
 #include "model/numbers.h"
 #include "common/line_dialogs.h"
+#include "common/sales_documents.h"
 #include "common/widgets.h"
 #include "shell/session.h"
 #include "xbase/table.h"
@@ -26,14 +27,7 @@
 namespace orders {
 namespace {
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-std::string text(const xbase::Table& t, const char* field) { return rtrim(t.get(field).str()); }
 std::string text(const QLineEdit* e) { return e->text().toStdString(); }
-xbase::Value textValue(const std::string& s, size_t width) { return xbase::Value(s.substr(0, width)); }
 
 bool registered(xbase::Table& pedidos, const std::string& number) {
   pedidos.setOrder("pfactura");
@@ -211,22 +205,20 @@ forms::Leave RegisterPage::load(const std::string& number) {
     number_->clear();
     return forms::Leave::stay();
   }
-  const bool order = model::isOrderNumber(number);
-  xbase::Table& head = f.table(order ? "ORDEN1" : "VENTAS");
-  head.setOrder(order ? "ord11" : "venta1");
-  if (!head.seek(xbase::Value(number), xbase::SeekMode::Exact)) {
+  const auto doc = common::readHead(f.table(common::headTable(number)), number);
+  if (!doc) {
     forms::prompter().error(QStringLiteral("LA FACTURA INDICADA NO EXISTE"));
     number_->clear();
     return forms::Leave::stay();
   }
-  date_->setDate(xbase::Date::fromDmy(model::trimBlanks(head.get("FECHVAL").str())).value_or(xbase::Date{}));
-  clientNo_->setValue(head.get("NUMCLI").num());
-  clientName_->setText(QString::fromStdString(text(head, "NOMCLI")));
-  address_->setText(QString::fromStdString(text(head, "DIRCLI")));
-  deliverTo_->setText(QString::fromStdString(text(head, "ENT_PER")));
-  phone_->setText(QString::fromStdString(text(head, "ENT_TEL")));
+  date_->setDate(doc->date);
+  clientNo_->setValue(doc->numcli);
+  clientName_->setText(QString::fromStdString(doc->nomcli));
+  address_->setText(QString::fromStdString(doc->dircli));
+  deliverTo_->setText(QString::fromStdString(doc->entPer));
+  phone_->setText(QString::fromStdString(doc->entTel));
 
-  copyLines(number, order);
+  copyLines(number);
   if (!hasLines()) {
     forms::prompter().error(QStringLiteral("LA FACTURA NO TIENE DETALLE"));
     insert_->setEnabled(true);
@@ -249,35 +241,11 @@ forms::Leave RegisterPage::load(const std::string& number) {
   return forms::Leave::to(deliverTo_);
 }
 
-void RegisterPage::copyLines(const std::string& number, bool order) {
+void RegisterPage::copyLines(const std::string& number) {
   Pedent& f = frame();
-  xbase::Table& work = f.detped();
-  common::emptyTable(work);
-  xbase::Table& lines = f.table(order ? "ORDEN2" : "DETVENTA");
-  lines.setOrder(order ? "ord21" : "devta4");
-  xbase::Table& products = f.table("PRODUCTO");
-  products.setOrder("produ1");
-  for (bool at = lines.seek(xbase::Value(number)); at && !lines.eof(); lines.skip()) {
-    if (text(lines, "NUMFAC") != number) break;
-    const std::string code = text(lines, "CODIGO");
-    std::string unimin;
-    if (!code.empty() && products.seek(xbase::Value(code), xbase::SeekMode::Exact))
-      unimin = text(products, "UNIVTA1");
-    work.append({{"DESCRIP", textValue(text(lines, "DESCRIP"), 50)},
-                 {"CODIGO", textValue(code, 10)},
-                 {"CANTID", lines.get("CANTID")},
-                 {"UNIDAD", textValue(text(lines, "UNIDAD"), 10)},
-                 {"MARCA", xbase::Value(" ")},
-                 {"BASE", lines.get("BASE")},
-                 {"ALTO", lines.get("ALTO")},
-                 {"LARG", lines.get("LARG")},
-                 {"FACTOR", lines.get("FACTOR")},
-                 {"COSTO", lines.get("COSTO")},
-                 {"PRECMADE", lines.get("PRECMADE")},
-                 {"PRECSIN5", lines.get("PRECSIN5")},
-                 {"UNIMIN", textValue(unimin, 10)}});
-  }
-  work.goTop();
+  xbase::Table& lines = f.table(common::linesTable(number));
+  lines.setOrder(model::isOrderNumber(number) ? "ord21" : "devta4");
+  common::copyLines(lines, f.table("PRODUCTO"), number, f.detped());
 }
 
 void RegisterPage::enterAddress() {

@@ -37,7 +37,7 @@ class RegisterPage : public PedentPage {
   forms::Leave leaveNumber();
   // Loads the document of the stored number; the leave handler's answer.
   forms::Leave load(const std::string& number);
-  void copyLines(const std::string& number, bool order);
+  void copyLines(const std::string& number);
   void enterAddress();
   void deleteLine();
   void insertLine();

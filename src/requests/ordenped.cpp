@@ -18,6 +18,7 @@
 #include "model/numbering.h"
 #include "model/numbers.h"
 #include "common/line_dialogs.h"
+#include "common/sales_documents.h"
 #include "common/widgets.h"
 #include "report/datasource.h"
 #include "requests/consopedido.h"
@@ -42,7 +43,6 @@ QLabel* label(QWidget* parent, const QString& s, QWidget* buddy) {
 }
 
 std::string text(const QLineEdit* e) { return e->text().toStdString(); }
-xbase::Value cut(const std::string& s, size_t width) { return xbase::Value(s.substr(0, width)); }
 
 forms::WindowOptions modal() {
   forms::WindowOptions o;
@@ -405,23 +405,21 @@ forms::Leave OrderRequestWindow::leaveNumber() {
 }
 
 forms::Leave OrderRequestWindow::load(const std::string& number) {
-  const bool order = model::isOrderNumber(number);
-  xbase::Table& head = table(order ? "ORDEN1" : "VENTAS");
-  head.setOrder(order ? "ord11" : "venta1");
-  if (!head.seek(xbase::Value(number), xbase::SeekMode::Exact)) {
+  const auto doc = common::readHead(table(common::headTable(number)), number);
+  if (!doc) {
     forms::prompter().error(QStringLiteral("LA FACTURA INDICADA NO EXISTE"));
     number_->clear();
     return forms::Leave::stay();
   }
-  invoiceDate_->setDate(xbase::Date::fromDmy(model::trimBlanks(head.get("FECHVAL").str())).value_or(xbase::Date{}));
-  clientNo_->setValue(head.get("NUMCLI").num());
-  clientName_->setText(QString::fromStdString(text(head, "NOMCLI")));
+  invoiceDate_->setDate(doc->date);
+  clientNo_->setValue(doc->numcli);
+  clientName_->setText(QString::fromStdString(doc->nomcli));
   clientName_->setCursorPosition(0);
-  address_->setText(QString::fromStdString(text(head, "DIRCLI")));
+  address_->setText(QString::fromStdString(doc->dircli));
   address_->setCursorPosition(0);
   deliverTo_->clear();
 
-  copyLines(number, order);
+  copyLines(number);
   if (!hasLines()) {
     forms::prompter().error(QStringLiteral("LA FACTURA NO TIENE DETALLE"));
     insert_->setEnabled(true);
@@ -444,36 +442,12 @@ forms::Leave OrderRequestWindow::load(const std::string& number) {
   return forms::Leave::to(remark_);
 }
 
-void OrderRequestWindow::copyLines(const std::string& number, bool order) {
-  xbase::Table& w = work();
-  common::emptyTable(w);
-  xbase::Table& lines = table(order ? "ORDEN2" : "DETVENTA");
+void OrderRequestWindow::copyLines(const std::string& number) {
+  xbase::Table& lines = table(common::linesTable(number));
   const std::string keep = lines.order();
-  lines.setOrder(order ? "ord21" : "devta1");
-  xbase::Table& products = table("PRODUCTO");
-  products.setOrder("produ1");
-  for (bool at = lines.seek(xbase::Value(number)); at && !lines.eof(); lines.skip()) {
-    if (text(lines, "NUMFAC") != number) break;
-    const std::string code = text(lines, "CODIGO");
-    std::string unimin;
-    if (!code.empty() && products.seek(xbase::Value(code), xbase::SeekMode::Exact))
-      unimin = text(products, "UNIVTA1");
-    w.append({{"DESCRIP", cut(text(lines, "DESCRIP"), 50)},
-              {"CODIGO", cut(code, 10)},
-              {"CANTID", lines.get("CANTID")},
-              {"UNIDAD", cut(text(lines, "UNIDAD"), 10)},
-              {"MARCA", xbase::Value(" ")},
-              {"BASE", lines.get("BASE")},
-              {"ALTO", lines.get("ALTO")},
-              {"LARG", lines.get("LARG")},
-              {"FACTOR", lines.get("FACTOR")},
-              {"COSTO", lines.get("COSTO")},
-              {"PRECMADE", lines.get("PRECMADE")},
-              {"PRECSIN5", lines.get("PRECSIN5")},
-              {"UNIMIN", cut(unimin, 10)}});
-  }
+  lines.setOrder(model::isOrderNumber(number) ? "ord21" : "devta1");
+  common::copyLines(lines, table("PRODUCTO"), number, work());
   lines.setOrder(keep);
-  w.goTop();
 }
 
 void OrderRequestWindow::insertLine() {

@@ -71,7 +71,7 @@ class OrderRequestWindow : public forms::Window {
   void enterNumber();
   forms::Leave leaveNumber();
   forms::Leave load(const std::string& number);
-  void copyLines(const std::string& number, bool order);
+  void copyLines(const std::string& number);
   void insertLine();
   void deleteLine();
   void correctLine();
