@@ -3,7 +3,7 @@
 # As root it runs apt-get; otherwise it prints the exact command and fails.
 set -euo pipefail
 packages=(
-  g++ cmake ninja-build
+  g++ cmake ninja-build dpkg-dev file
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6printsupport6 libqt6test6 fonts-dejavu-core
   libsqlite3-dev sqlite3 poppler-utils
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -3,14 +3,30 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-jobs=$(nproc)
+jobs=${VORENTIA_JOBS:-$(nproc)}
 run() { # build-dir, cmake options...
-  local dir=$1; shift
+  local dir=$1 t0=$SECONDS; shift
   cmake -S . -B "$dir" -G Ninja -DVORENTIA_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 600)
+  echo "$dir build and tests: $((SECONDS - t0)) s"
 }
 run build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORENTIA_BENCH=ON
+# A packager's build: Release in a folder outside the tree, warnings left warnings; every test runs there,
+# then the Debian package is made and checked.
+release() {
+  local t0=$SECONDS
+  release_dir=$(mktemp -d "${TMPDIR:-/tmp}/vorentia-release.XXXXXX")
+  trap 'rm -rf "$release_dir"' EXIT
+  cmake -S . -B "$release_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORENTIA_BENCH=OFF >/dev/null
+  cmake --build "$release_dir" -j "$jobs"
+  (cd "$release_dir" && ctest -j "$jobs" --output-on-failure --timeout 600)
+  (cd "$release_dir" && cpack >/dev/null)
+  bash scripts/package-check.sh "$release_dir"/vorentia_*.deb
+  rm -rf "$release_dir"
+  echo "release build, tests and package: $((SECONDS - t0)) s"
+}
+release
 # The fuzz targets, where clang and its fuzzer runtime are installed: built, and run briefly over their seeds.
 fuzz() {
   command -v clang++ >/dev/null 2>&1 || return 0
