@@ -313,7 +313,9 @@ TEST(DemoWalk, EveryReportFindsRowsInThePeriodItOpensOn) {
     c.run(st.session, p);
     EXPECT_TRUE(p.done());
     EXPECT_EQ(sent.names, std::vector<std::string>{c.layout});
-    if (!sent.pages.empty()) EXPECT_GT(sent.pages[0], 0u);
+    if (!sent.pages.empty()) {
+      EXPECT_GT(sent.pages[0], 0u);
+    }
   }
 }
 
