@@ -60,6 +60,9 @@ enum PlanBits : int {
 // move in tag order reads one row and one key at a time and costs far more.
 constexpr double kSeekCost = 50;
 constexpr double kTagRowCost = 10;
+// Every natural scan starts by reading the record count and the first rows
+// from the file: the inner side of a join pays it on every outer row.
+constexpr double kScanStartCost = 20;
 // Building a hash reads every row once in bulk and keeps its bytes.
 constexpr double kHashRowCost = 3;
 // A hash keeps the rows' bytes when they fit in this many; beyond, it keeps
@@ -591,8 +594,8 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
 
   // Natural order first; each tag plan must beat it.
   int bestPlan = 0, bestField = -1;
-  double bestRows = n, bestCost = n;
-  double bestTotal = n + (info->nOrderBy ? sortCost(n) : 0);
+  double bestRows = n, bestCost = n + kScanStartCost;
+  double bestTotal = bestCost + (info->nOrderBy ? sortCost(n) : 0);
   auto consider = [&](int plan, int field, double rows, double cost) {
     double total = cost + (info->nOrderBy && field != orderField ? sortCost(rows) : 0);
     if (total < bestTotal) {
@@ -603,7 +606,8 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
     const Use& u = uses[size_t(f)];
     bool tagged = !tab->tagOf[size_t(f)].empty();
     if (u.eq >= 0) {
-      double rows = tab->tagUnique[size_t(f)] ? 1 : std::min(n, 10.0);
+      // A few rows a value (the lines of an order), one in a small table.
+      double rows = tab->tagUnique[size_t(f)] ? 1 : std::clamp(n / 100, 1.0, 10.0);
       // With a tag the probes seek it (a hash comes only once it has paid for
       // itself); without, the first probe scans and the rest use a hash.
       double cost = tagged ? kSeekCost + rows * kTagRowCost : 2 + rows * kTagRowCost;

@@ -192,6 +192,23 @@ TEST_F(TagPlanTest, JoinsProbeByTagThenByHashWithTheSameRows) {
   }
 }
 
+TEST_F(TagPlanTest, SmallTablesJoinedOnAnyFieldAreProbedFromAHash) {
+  // A scan of a small table costs a read of the file for every outer row; a
+  // hash, one scan for the statement.
+  std::vector<querytest::Row> kinds;
+  for (int i = 0; i < 6; ++i) kinds.push_back({Value(i), Value("TIPO " + std::to_string(i))});
+  makeTable(dir.path(), "TIPOS", {{"NUM", 'N', 3}, {"NOMBRE", 'C', 10}}, kinds);
+  const std::string fast = "SELECT p.factura, k.nombre FROM pedidos p CROSS JOIN tipos k ON k.num = p.numcli % 5";
+  const std::string slow = "SELECT p.factura, k.nombre FROM pedidos p CROSS JOIN tipos k ON +k.num = p.numcli % 5";
+  Plan plan = planOf(engine, fast, {});
+  ASSERT_EQ(plan.idxNums.size(), 2u);
+  EXPECT_EQ(kindOf(plan.idxNums[1]), 'h');
+  auto a = engine.query(fast + " ORDER BY 1");
+  auto b = engine.query(slow + " ORDER BY 1");
+  EXPECT_EQ(a.rowCount(), 120u);
+  EXPECT_EQ(column(a, "nombre"), column(b, "nombre"));
+}
+
 // The index pages one query read serve the next only while the file is as it
 // was: after another process changed keys, appended and deleted, queries by
 // tag find what the file holds.
