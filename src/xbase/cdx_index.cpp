@@ -225,7 +225,7 @@ void TableIndex::endOptimistic() {
   readDepth_ = 0;
 }
 
-void TableIndex::beginWrite(bool requireEvaluable) {
+void TableIndex::beginWrite(bool requireEvaluable, bool repair) {
   file_->lockExclusive(kIndexLockRetries);
   writing_ = true;
   moves_.clear();
@@ -233,7 +233,7 @@ void TableIndex::beginWrite(bool requireEvaluable) {
     if (file_->refresh()) sync();
     if (requireEvaluable) requireWritable();
     // A rebuild is how a damaged file is repaired, so only it goes ahead.
-    if (requireEvaluable) {
+    if (!repair) {
       std::string damage = file_->damage();
       if (!damage.empty()) throw Error(kIoError, damage);
     }
@@ -489,6 +489,7 @@ void TableIndex::reindex(const RowSource& rows) {
     v.shrink_to_fit();
   }
   sync();
+  file_->clearDamage();  // every tag rebuilt (the writes follow at commit)
 }
 
 std::vector<std::string> TableIndex::check(const RowSource& rows) {

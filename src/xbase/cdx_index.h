@@ -68,7 +68,9 @@ class TableIndex {
   void endSnapshot() { snapshot_ = false; }
   // Writing: the exclusive lock; then the keys of a row; then commit (or
   // endWrite after the row's keys) or abandon.
-  void beginWrite(bool requireEvaluable = true);  // false: deleting a tag is allowed even then
+  // requireEvaluable false: deleting a tag is allowed even then; repair: a
+  // rebuild, allowed on a file a failed write damaged.
+  void beginWrite(bool requireEvaluable = true, bool repair = false);
   // A row's keys move in two steps around the write of the row itself, so
   // that a writer killed at any point leaves every row under its key as the
   // file holds it, and at worst an entry under a key the row no longer has

@@ -521,11 +521,28 @@ void DbfTable::writeRecord(uint32_t recno, const uint8_t* oldBytes, const uint8_
   cursorStale_ = true;
   try {
     index_->dropKeys();
-  } catch (...) {
-    // The row is found under its new keys; its old entries stay, stale (the
-    // file is marked damaged when the failure left it half written).
+  } catch (const Error& e) {
+    // The row goes back as it was and its new entries out again; where that
+    // fails too, the row is still found under its new keys and the table
+    // refuses writes (an index left half written is marked damaged by itself).
+    std::string what = e.what();
+    bool back = true;
+    try {
+      io::writeAt(fd_, oldBytes, size_t(header_.recordLength), recordOffset(recno), name_);
+    } catch (...) {
+      back = false;
+    }
+    if (back) {
+      try {
+        index_->undoAdd();
+      } catch (...) {
+      }
+    } else if (damage_.empty()) {
+      damage_ = "table " + name_ + " is damaged: row " + std::to_string(recno) + " was written but its index not (" +
+                what + "); check it before changing it again";
+    }
     index_->abandon();
-    throw;
+    throw Error(kIoError, damage_.empty() ? what : damage_);
   }
   index_->endWrite();
 }
@@ -570,9 +587,19 @@ uint32_t DbfTable::appendRecord(const uint8_t* newBytes) {
       throw;
     }
   } catch (const Error& e) {
-    // No part of the row stays for other readers to show as one.
+    // No part of the row stays for other readers to show as one; the file
+    // ends as it did (with its end-of-file mark, which the row overwrote).
     std::string what = e.what();
-    if (::ftruncate(fd_, off_t(size)) != 0 && damage_.empty())
+    const uint64_t rowAt = hl + n * rl;
+    bool undone = ::ftruncate(fd_, off_t(rowAt)) == 0;
+    if (undone && size > rowAt) {
+      const uint8_t eof = 0x1A;
+      try {
+        io::writeAt(fd_, &eof, 1, rowAt, name_);
+      } catch (...) {
+      }
+    }
+    if (!undone && damage_.empty())
       damage_ = "table " + name_ + " is damaged: an append failed (" + what + ") and its part of a row stays at the end";
     if (index_) {
       try {

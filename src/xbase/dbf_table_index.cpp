@@ -359,7 +359,7 @@ void DbfTable::deleteTag(std::string_view name) {
 void DbfTable::reindex() {
   if (!index_) throw Error(kIndexMismatch, "table " + name_ + " has no index to rebuild");
   if (readOnly_) throw Error(kAccessDenied, "table " + name_ + " is read-only");
-  index_->beginWrite();
+  index_->beginWrite(true, true);
   try {
     index_->reindex([this](const auto& fn) { forEachRow(fn); });
   } catch (...) {

@@ -1,0 +1,200 @@
+// Writes that fail half way: every write of the engine goes through a wrapper
+// (linked in with --wrap=pwrite) that fails the n-th one with a full disk, an
+// I/O error or a short write, for every n an operation has. Afterwards the
+// table, its memo and its index are as they were, or the table refuses further
+// writes naming the file; and every row is found through every tag by its key.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <map>
+
+#include "xbase/dbf_table.h"
+#include "xbase/error.h"
+#include "xbase/table.h"
+#include "xbase_support.h"
+
+using namespace xbase;
+using xbase_test::readBytes;
+using xbase_test::TempDir;
+
+namespace {
+
+enum class Fault { Full, Io, Short };
+Fault fault = Fault::Full;
+int failAt = 0;  // 0: no fault
+int seen = 0;
+
+}  // namespace
+
+extern "C" ssize_t __real_pwrite(int fd, const void* buf, size_t n, off_t off);
+extern "C" ssize_t __wrap_pwrite(int fd, const void* buf, size_t n, off_t off) {
+  if (failAt > 0) {
+    ++seen;
+    if (seen == failAt) {
+      if (fault == Fault::Short && n > 1) return __real_pwrite(fd, buf, n / 2, off);
+      errno = fault == Fault::Io ? EIO : ENOSPC;
+      return -1;
+    }
+    if (fault == Fault::Short && seen == failAt + 1) {  // the rest of a short write: the disk is full
+      errno = ENOSPC;
+      return -1;
+    }
+  }
+  return __real_pwrite(fd, buf, n, off);
+}
+
+namespace {
+
+std::vector<FieldSpec> columns() { return {{"CODE", 'C', 12}, {"AMOUNT", 'N', 10, 2}, {"NOTE", 'M', 4}}; }
+
+std::string code(int i) { return "K" + std::to_string((i * 7919) % 100000); }
+
+// Each tag's entries, in order.
+std::map<std::string, std::vector<std::pair<std::string, uint32_t>>> walks(DbfTable& t) {
+  std::map<std::string, std::vector<std::pair<std::string, uint32_t>>> out;
+  for (const auto& info : t.tags()) {
+    auto& w = out[info.name];
+    t.index()->file().tag(info.name)->walk([&](std::string_view k, uint32_t r) {
+      w.emplace_back(std::string(k), r);
+      return true;
+    });
+  }
+  return out;
+}
+
+// Every row seeks to itself through every tag, and the index checks clean.
+void expectEveryRowFound(const std::filesystem::path& path) {
+  auto t = Table::open(path);
+  auto& dbf = static_cast<DbfTable&>(*t);
+  std::vector<std::string> problems = dbf.checkIndex();
+  for (const auto& p : problems) ADD_FAILURE() << p;
+  for (uint32_t r = 1; r <= t->recordCount(); ++r) {
+    ASSERT_TRUE(t->go(r));
+    if (t->deleted()) continue;  // in the tags, but no seek lands on it
+    const std::string c = t->get("CODE").str();
+    const double a = t->get("AMOUNT").num();
+    t->setOrder("CODE");
+    bool found = false;
+    for (bool hit = t->seek(Value(c), SeekMode::Exact); hit && !t->eof() && t->get("CODE").str() == c; t->skip())
+      found |= t->recno() == r;
+    EXPECT_TRUE(found) << "row " << r << " by CODE " << c;
+    t->setOrder("AMOUNT");
+    found = false;
+    for (bool hit = t->seek(Value(a)); hit && !t->eof() && t->get("AMOUNT").num() == a; t->skip())
+      found |= t->recno() == r;
+    EXPECT_TRUE(found) << "row " << r << " by AMOUNT " << a;
+    t->setOrder("");
+  }
+}
+
+struct Op {
+  const char* name;
+  std::function<void(Table&)> run;
+};
+
+}  // namespace
+
+TEST(FailedWrites, LeaveTheTableAsItWasOrRefuseFurtherWrites) {
+  TempDir dir;
+  const auto base = dir / "base";
+  std::filesystem::create_directories(base);
+  {
+    CreateOptions opt;
+    opt.tags = {{"CODE", "CODE", "", false, false, false}, {"AMOUNT", "AMOUNT", "", false, false, false}};
+    auto t = Table::create(base / "t.dbf", columns(), opt);
+    // Enough rows for two-level tags whose leaves are nearly full, so that
+    // the writes below split pages.
+    for (int i = 1; i <= 400; ++i)
+      t->append({{"CODE", code(i)}, {"AMOUNT", i * 0.5}, {"NOTE", "nota " + std::to_string(i)}});
+  }
+  const std::string longText(300, 'x');
+  const std::vector<Op> ops = {
+      {"append", [&](Table& t) { t.append({{"CODE", "K00000A"}, {"AMOUNT", 1.25}, {"NOTE", longText}}); }},
+      {"replace of keys and memo",
+       [&](Table& t) {
+         t.go(17);
+         t.replace({{"CODE", "K99999Z"}, {"AMOUNT", 9999.5}, {"NOTE", longText}});
+       }},
+      {"replace of one key", [](Table& t) {
+         t.go(200);
+         t.replace({{"AMOUNT", 0.25}});
+       }},
+      {"delete", [](Table& t) {
+         t.go(3);
+         t.markDeleted();
+       }},
+  };
+  const std::pair<Fault, const char*> faults[] = {
+      {Fault::Full, "full disk"}, {Fault::Io, "I/O error"}, {Fault::Short, "short write"}};
+  int refused = 0, restored = 0;
+  for (const Op& op : ops)
+    for (auto [kind, faultName] : faults)
+      for (int n = 1;; ++n) {
+        SCOPED_TRACE(std::string(op.name) + ", " + faultName + " at write " + std::to_string(n));
+        const auto work = dir / "work";
+        std::filesystem::remove_all(work);
+        std::filesystem::copy(base, work);
+        const auto path = work / "t.dbf";
+        const auto dbfBefore = readBytes(path), fptBefore = readBytes(work / "t.fpt");
+        auto t = Table::open(path);
+        auto& dbf = static_cast<DbfTable&>(*t);
+        const auto walksBefore = walks(dbf);
+        fault = kind;
+        seen = 0;
+        failAt = n;
+        std::string error;
+        try {
+          op.run(*t);
+        } catch (const Error& e) {
+          error = e.what();
+        }
+        failAt = 0;
+        if (error.empty()) {
+          ASSERT_GT(n, 1) << "the operation writes nothing";
+          break;  // fewer writes than n: the operation went through
+        }
+        EXPECT_NE(error.find(work.string()), std::string::npos) << "the error names the file: " << error;
+        bool refuses = false;
+        try {
+          t->go(1);
+          t->replace({{"AMOUNT", 0.75}});
+        } catch (const Error& e) {
+          refuses = true;
+          EXPECT_NE(std::string(e.what()).find(work.string()), std::string::npos) << e.what();
+        }
+        if (refuses) {
+          ++refused;
+        } else {
+          // As before: the same rows and memos byte for byte, the same entries.
+          ++restored;
+          t->go(1);
+          t->replace({{"AMOUNT", 0.5}});  // row 1 as it was (its key moved away and back)
+          t.reset();
+          auto after = readBytes(path);
+          ASSERT_EQ(after.size(), dbfBefore.size());
+          after[1] = dbfBefore[1], after[2] = dbfBefore[2], after[3] = dbfBefore[3];  // the date of the last update
+          EXPECT_TRUE(after == dbfBefore) << "header and rows as they were";
+          EXPECT_EQ(readBytes(work / "t.fpt"), fptBefore);
+          auto again = Table::open(path);
+          EXPECT_EQ(walks(static_cast<DbfTable&>(*again)), walksBefore);
+        }
+        t.reset();
+        // Whatever happened to the index, no part of a row is left past the last.
+        auto bytes = readBytes(path);
+        size_t headerLength = bytes[8] | bytes[9] << 8, recordLength = bytes[10] | bytes[11] << 8;
+        EXPECT_LE((bytes.size() - headerLength) % recordLength, 1u) << "1: the end-of-file mark";
+        if (refuses) {
+          auto r = Table::open(path);
+          r->reindex();  // the repair
+        }
+        expectEveryRowFound(path);
+        if (HasFailure()) return;
+      }
+  // Both outcomes occur: failures before anything in use was written are undone.
+  EXPECT_GT(restored, 0);
+  EXPECT_GT(refused, 0);
+}
