@@ -303,6 +303,7 @@ void CdxFile::load() {
   end_ = static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFE00) / kPage * kPage);
   diskEnd_ = static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFE00));
   inPlace_ = tookFromDisk_ = false;
+  reused_.clear();
   int kl = le16(h + 12);
   if (kl != 10) corrupt("tag directory key length " + std::to_string(kl));
   std::memcpy(stamp_, h + 4, 8);
@@ -553,11 +554,17 @@ void CdxFile::commit(Order order) {
       std::memcpy(stamp_, h, 4);
       diskFreeHead_ = diskFreeNext_;
     }
-    // 3. The pages in use, in the order that keeps each step readable.
+    // 3. The pages off the free list, as new as those past the end; then the
+    // pages in use, in the order that keeps each step readable.
+    std::sort(reused_.begin(), reused_.end());
+    auto reused = [&](uint32_t at) { return std::binary_search(reused_.begin(), reused_.end(), at); };
+    for (size_t i = 0; i < outs_.size(); ++i)
+      if (outs_[i].at < diskEnd_ && reused(outs_[i].at)) writeRaw(outs_[i].at, imageOf(i), kPage);
     for (int pass = 0; pass < 2; ++pass) {
       bool leaves = (pass == 0) == (order == Order::Erases);
       for (size_t i = 0; i < outs_.size(); ++i)
-        if (outs_[i].at < diskEnd_ && outs_[i].leaf == leaves) writeRaw(outs_[i].at, imageOf(i), kPage);
+        if (outs_[i].at < diskEnd_ && outs_[i].leaf == leaves && !reused(outs_[i].at))
+          writeRaw(outs_[i].at, imageOf(i), kPage);
     }
     // 4. Pages no tree points at any more join the free list.
     for (auto& [p, next] : pendingFree_) {
@@ -593,6 +600,7 @@ void CdxFile::commit(Order order) {
   pendingFree_.clear();
   diskEnd_ = std::max(diskEnd_, end_);
   inPlace_ = tookFromDisk_ = false;
+  reused_.clear();
 }
 
 CdxNode& CdxFile::node(uint32_t page, int keyLength, char fill) {
@@ -639,6 +647,7 @@ uint32_t CdxFile::allocPage() {
       freeHead_ = le32(raw);
       tookFromDisk_ = true;
       diskFreeNext_ = freeHead_;
+      reused_.push_back(p);
     }
   } else {
     p = end_;
@@ -1383,9 +1392,20 @@ void CdxTag::checkNode(uint32_t page, int depth, int& leafDepth, std::string* la
   if (n.size() == 0) out.push_back(at + ": empty interior node");
   for (int i = 0; i < n.size(); ++i) {
     checkNode(n.children[i], depth + 1, leafDepth, lastKey, lastRec, seen, out, false);
+    // A separator is its child's last key, or (a writer stopped between the
+    // pages of one update) above it but below the next child's first: every
+    // search still goes where its key is.
     CdxNode& c = node(n.children[i]);
     CdxNode& self = node(page);
-    if (c.size() && (c.key(c.size() - 1) != self.key(i) || c.recnos.back() != self.recnos[i]))
+    bool below = c.size() && compareEntry(self.key(i), self.recnos[i], c.key(c.size() - 1), c.recnos.back()) < 0;
+    bool over = false;
+    if (i + 1 < self.size() && !below) {
+      uint32_t p = self.children[static_cast<size_t>(i) + 1];
+      for (int d = 0; d <= kMaxDepth && !node(p).leaf() && node(p).size(); ++d) p = node(p).children[0];
+      CdxNode& next = node(p);
+      over = next.size() && compareEntry(next.key(0), next.recnos[0], node(page).key(i), node(page).recnos[i]) <= 0;
+    }
+    if (below || over)
       out.push_back(at + ": separator " + std::to_string(i) + " is not the last key of its child");
   }
 }

@@ -258,6 +258,7 @@ class CdxFile {
   bool inPlace_ = false;        // a page in use was written in this update
   bool tookFromDisk_ = false;   // pages came off the free list the file holds
   uint32_t diskFreeNext_ = 0;   // the free list the file holds, once those are off it
+  std::vector<uint32_t> reused_;  // pages taken off the file's free list in this update
   uint64_t generation_ = 1;
   std::unordered_map<uint32_t, std::unique_ptr<CdxNode>> cache_;
   // The page node() gave last; forgotten wherever a cached page may go away.

@@ -492,7 +492,7 @@ void TableIndex::reindex(const RowSource& rows) {
   file_->clearDamage();  // every tag rebuilt (the writes follow at commit)
 }
 
-std::vector<std::string> TableIndex::check(const RowSource& rows) {
+std::vector<std::string> TableIndex::check(const RowSource& rows, std::vector<std::string>* stale) {
   std::vector<std::string> out;
   for (auto& s : file_->check()) out.push_back(s);
   for (auto& t : tags_) {
@@ -514,23 +514,35 @@ std::vector<std::string> TableIndex::check(const RowSource& rows) {
     // only wrong and duplicate entries count for it, not missing ones.
     bool unique = t.tag->def().unique;
     std::set<std::string> keysSeen;
+    std::vector<uint32_t> extra;
     t.tag->walk([&](std::string_view k, uint32_t recno) {
       std::string key(k);
       auto it = expected.find({key, recno});
-      if (it != expected.end()) {
+      if (it != expected.end())
         it->second = true;
-      } else {
-        auto row = keyOfRow.find(recno);
-        out.push_back("tag " + t.name + ": row " + std::to_string(recno) +
-                      (row == keyOfRow.end() ? " should not be in the tag" : " is under a key it no longer has"));
-      }
+      else
+        extra.push_back(recno);
       keysSeen.insert(key);
       return true;
     });
+    std::set<uint32_t> missing;
     for (auto& [entry, seen] : expected) {
       if (seen) continue;
       if (unique) continue;
+      missing.insert(entry.second);
       out.push_back("tag " + t.name + ": row " + std::to_string(entry.second) + " is missing");
+    }
+    // An entry of a row that is also under its key as it is now (or has no
+    // key, or is no row) is what a writer stopped half way leaves: readers
+    // pass over it. Only the caller who asks hears of it.
+    for (uint32_t recno : extra) {
+      auto row = keyOfRow.find(recno);
+      std::string what = "tag " + t.name + ": row " + std::to_string(recno) +
+                         (row == keyOfRow.end() ? " should not be in the tag" : " is under a key it no longer has");
+      if (missing.count(recno) || !stale)
+        out.push_back(what);
+      else
+        stale->push_back(what + " (a stale entry, passed over by readers)");
     }
   }
   return out;

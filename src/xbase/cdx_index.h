@@ -103,7 +103,9 @@ class TableIndex {
   void reindex(const RowSource& rows);
   // Every tag against the rows: missing, extra and misplaced entries, and the
   // structural problems. Empty when all is well.
-  std::vector<std::string> check(const RowSource& rows);
+  // With stale given, entries a writer stopped half way leaves (see stage)
+  // go there instead.
+  std::vector<std::string> check(const RowSource& rows, std::vector<std::string>* stale = nullptr);
 
  private:
   TableIndex(std::unique_ptr<CdxFile> f, const RecordFormat& format, const Codec& codec, const MemoFile* memo,

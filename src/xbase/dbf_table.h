@@ -82,7 +82,7 @@ class DbfTable : public Table {
   MemoFile* memo() const { return memo_.get(); }
   TableIndex* index() const { return index_.get(); }
   // Every tag against the rows (see TableIndex::check); empty without an index.
-  std::vector<std::string> checkIndex();
+  std::vector<std::string> checkIndex(std::vector<std::string>* stale = nullptr);
   const std::string& indexProblem() const { return indexProblem_; }
   // Replaces the structural index by a new one holding these tags, built from
   // the rows (repair.cpp). A tag that cannot be built is left out and named in

@@ -370,10 +370,10 @@ void DbfTable::reindex() {
   cursorStale_ = true;
 }
 
-std::vector<std::string> DbfTable::checkIndex() {
+std::vector<std::string> DbfTable::checkIndex(std::vector<std::string>* stale) {
   if (!index_) return {};
   ReadGuard g(*index_);
-  return index_->check([this](const auto& fn) { forEachRow(fn); });
+  return index_->check([this](const auto& fn) { forEachRow(fn); }, stale);
 }
 
 }  // namespace xbase

@@ -259,7 +259,8 @@ std::vector<std::string> checkTable(const fs::path& given) {
     } else {
       const std::string cdx = t->index()->file().path().string();
       try {
-        for (const auto& p : t->checkIndex()) problems.push_back("index " + cdx + ": " + p);
+        std::vector<std::string> stale;  // what a writer stopped half way leaves: no damage
+        for (const auto& p : t->checkIndex(&stale)) problems.push_back("index " + cdx + ": " + p);
       } catch (const Error& e) {
         problems.push_back(e.what());
       }
