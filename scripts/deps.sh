@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build dpkg-dev file
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6printsupport6 libqt6test6 fonts-dejavu-core
+  qt6-translations-l10n libxcb1-dev
   libsqlite3-dev sqlite3 poppler-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-dbfread python3-dbf libdbd-xbase-perl

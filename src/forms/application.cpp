@@ -1,5 +1,15 @@
 #include "forms/application.h"
 
+#include <QAbstractSpinBox>
+#include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTranslator>
 #include <cstdio>
 #include <utility>
 
@@ -9,6 +19,32 @@ namespace {
 ErrorHandler& handler() {
   static ErrorHandler h;
   return h;
+}
+
+bool isReadOnly(const QWidget* w) {
+  if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->isReadOnly();
+  if (auto* e = qobject_cast<const QTextEdit*>(w)) return e->isReadOnly();
+  if (auto* e = qobject_cast<const QPlainTextEdit*>(w)) return e->isReadOnly();
+  if (auto* e = qobject_cast<const QAbstractSpinBox*>(w)) return e->isReadOnly();
+  return false;
+}
+
+// A box that only shows its text is drawn on the window's colour, not the
+// white of a box that takes input.
+void lookReadOnly(QWidget* w) {
+  const QPalette standard = QApplication::palette(w);
+  QPalette p = w->palette();
+  const bool ro = isReadOnly(w);
+  for (auto group : {QPalette::Active, QPalette::Inactive})
+    p.setColor(group, QPalette::Base, standard.color(group, ro ? QPalette::Window : QPalette::Base));
+  w->setPalette(p);
+}
+
+bool isEnter(const QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const auto* k = static_cast<const QKeyEvent*>(event);
+  return (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+         (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 }  // namespace
@@ -38,13 +74,39 @@ bool guarded(const std::function<void()>& f) {
   }
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+bool loadSpanishTranslations(QCoreApplication& app) {
+  auto* qt = new QTranslator(&app);
+  if (!qt->load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete qt;
+    return false;
+  }
+  return QCoreApplication::installTranslator(qt);
+}
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  // Qt's own buttons and dialogs ("Sí", "Imprimir") speak the program's language.
+  if (!loadSpanishTranslations(*this))
+    std::fprintf(stderr, "Qt's Spanish translations (qtbase_es.qm) not found; Qt's own texts stay English\n");
+}
 
 void Application::setErrorHandler(ErrorHandler h) { handler() = std::move(h); }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   try {
-    return QApplication::notify(receiver, event);
+    // Enter presses the button that has the focus, as Space does, so a window
+    // is usable from the keyboard alone; Qt leaves Enter to the default button.
+    if (isEnter(event) && (qobject_cast<QPushButton*>(receiver) || qobject_cast<QToolButton*>(receiver))) {
+      auto* b = static_cast<QAbstractButton*>(receiver);
+      if (b->isEnabled() && b->hasFocus()) {
+        b->click();
+        return true;
+      }
+    }
+    const bool done = QApplication::notify(receiver, event);
+    if (event->type() == QEvent::ReadOnlyChange && receiver->isWidgetType())
+      lookReadOnly(static_cast<QWidget*>(receiver));
+    return done;
   } catch (...) {
     // A throwing handler would unwind into Qt again: that ends the program.
     try {

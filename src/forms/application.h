@@ -24,6 +24,9 @@ class Application : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Installs Qt's Spanish translations of its own texts; false when none is installed.
+bool loadSpanishTranslations(QCoreApplication& app);
+
 // Hands an exception to the installed error handler, as notify() does.
 void reportError(std::exception_ptr e);
 

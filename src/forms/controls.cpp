@@ -1,7 +1,5 @@
 #include "forms/controls.h"
 
-#include <QKeyEvent>
-
 #include <QButtonGroup>
 #include <QCursor>
 #include <QEvent>
@@ -54,16 +52,6 @@ bool Button::event(QEvent* e) {
   if (e->type() == QEvent::Shortcut) {
     activate();
     return true;
-  }
-  // Enter presses the button that has the focus, as Space does, so a window is
-  // usable from the keyboard alone; Qt leaves Enter to the dialog's default button.
-  if (e->type() == QEvent::KeyPress) {
-    auto* k = static_cast<QKeyEvent*>(e);
-    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
-        (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && isEnabled()) {
-      click();
-      return true;
-    }
   }
   return QPushButton::event(e);
 }

@@ -188,6 +188,9 @@ Grid::Grid(QWidget* parent) : QTableView(parent), model_(new GridModel), timer_(
   setSelectionMode(SingleSelection);
   setTabKeyNavigation(false);
   setAlternatingRowColors(true);
+  // One line a cell, cut with an ellipsis: a wrapped second line would be clipped.
+  setWordWrap(false);
+  setTextElideMode(Qt::ElideRight);
   setEditTriggers(NoEditTriggers);
   verticalHeader()->hide();
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -333,19 +336,64 @@ void Grid::currentChanged(const QModelIndex& current, const QModelIndex& previou
 }
 
 void Grid::fitColumns() {
-  const int charWidth = fontMetrics().averageCharWidth();
-  if (model_->deleteMark) setColumnWidth(0, charWidth * 2 + 4);
+  const QFontMetrics fm = fontMetrics();
+  natural_.assign(model_->columns.size(), 0);
+  fixed_.assign(model_->columns.size(), false);
   for (size_t c = 0; c < model_->columns.size(); ++c) {
     const Column& col = model_->columns[c];
-    const int view = int(c) + model_->offset();
-    int w = col.width;
-    if (w <= 0) {
-      const int chars = model_->source ? model_->source->width(col.field) : 0;
-      w = std::max(fontMetrics().horizontalAdvance(col.header) + 16, std::min(chars, 40) * charWidth + 12);
-      if (chars == 0) w = std::max(w, 10 * charWidth);
+    const int header = horizontalHeader()->fontMetrics().horizontalAdvance(col.header) + 16;
+    if (col.width > 0) {
+      natural_[c] = std::max(col.width, header);
+      fixed_[c] = true;
+      continue;
     }
-    setColumnWidth(view, w);
+    const int chars = model_->source ? model_->source->width(col.field) : 0;
+    // The system's texts are capitals, wider than the font's average letter.
+    bool number = false;
+    try {
+      number = model_->source && model_->source->rowCount() > 0 &&
+               model_->source->value(0, col.field).type() == xbase::Type::Numeric;
+    } catch (const xbase::Error&) {
+      // a column the rows do not hold yet
+    }
+    const int letter = number ? fm.horizontalAdvance(QLatin1Char('9')) : fm.horizontalAdvance(QLatin1Char('N'));
+    natural_[c] = std::max(header, chars > 0 ? chars * letter + 12 : 10 * fm.averageCharWidth());
   }
+  spreadColumns();
+}
+
+void Grid::spreadColumns() {
+  const int mark = model_->deleteMark ? fontMetrics().averageCharWidth() * 2 + 4 : 0;
+  if (model_->deleteMark) setColumnWidth(0, mark);
+  // What the fields need, with the wide columns narrowed alike when the view
+  // has less room; never narrower than their header.
+  std::vector<int> w = natural_;
+  const int room = viewport()->width() - mark;
+  int total = 0;
+  for (int x : w) total += x;
+  if (room > 0 && total > room) {
+    int lo = 0, hi = 0;
+    for (int x : natural_) hi = std::max(hi, x);
+    // The largest cap that fits: a column wider than the cap is cut to it.
+    while (lo < hi) {
+      const int cap = (lo + hi + 1) / 2;
+      int sum = 0;
+      for (size_t c = 0; c < w.size(); ++c) sum += fixed_[c] ? natural_[c] : std::min(natural_[c], cap);
+      if (sum <= room) lo = cap; else hi = cap - 1;
+    }
+    for (size_t c = 0; c < w.size(); ++c) {
+      if (fixed_[c]) continue;
+      const int header =
+          horizontalHeader()->fontMetrics().horizontalAdvance(model_->columns[c].header) + 16;
+      w[c] = std::max(std::min(natural_[c], lo), header);
+    }
+  }
+  for (size_t c = 0; c < w.size(); ++c) setColumnWidth(int(c) + model_->offset(), w[c]);
+}
+
+void Grid::resizeEvent(QResizeEvent* e) {
+  QTableView::resizeEvent(e);
+  spreadColumns();
 }
 
 }  // namespace forms

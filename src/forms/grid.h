@@ -75,15 +75,19 @@ class Grid : public QTableView {
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void fitColumns();
+  void spreadColumns();
 
   GridModel* model_;
   QAbstractButton* enterButton_ = nullptr;
   std::map<int, std::function<void()>> keys_;
   QTimer* timer_;
   bool syncing_ = false;
+  std::vector<int> natural_;  // what each column's field needs
+  std::vector<bool> fixed_;   // the caller gave the width
 };
 
 }  // namespace forms

@@ -3,7 +3,9 @@
 // notices and the plain box, each in the system's form (icon, buttons, title,
 // default button). Windows call prompter(); tests install a scripted one.
 #include <QString>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
 namespace forms {
@@ -38,6 +40,9 @@ class Prompter {
   // OK only, no icon, no title.
   void plain(const QString& text);
 };
+
+// The message box of a box, wide enough for its title; not yet shown.
+std::unique_ptr<QMessageBox> messageBox(const Box& box, QWidget* parent = nullptr);
 
 // Modal QMessageBox over the active window.
 class MessageBoxPrompter : public Prompter {

@@ -20,6 +20,22 @@ struct WindowOptions {
 // Window flags and modality for any top-level widget.
 void applyOptions(QWidget& w, const WindowOptions& o);
 
+// The window manager's hints (_MOTIF_WM_HINTS) a window of these options gets.
+// Qt asks for every function, the close box among them, of a window that has
+// neither close box nor minimise or maximise button; these ask for none.
+struct MotifHints {
+  enum : unsigned { Functions = 1, Decorations = 2 };
+  enum : unsigned { FuncAll = 1, FuncResize = 2, FuncMove = 4, FuncMinimize = 8, FuncMaximize = 16, FuncClose = 32 };
+  enum : unsigned { DecorBorder = 2, DecorResize = 4, DecorTitle = 8, DecorMenu = 16, DecorMinimize = 32,
+                    DecorMaximize = 64 };
+  unsigned flags = 0, functions = 0, decorations = 0;
+};
+MotifHints motifHints(const WindowOptions& o);
+
+// The width a window needs for its caption in a window manager's title bar,
+// with the icon and the buttons beside it.
+int titleWidth(const QString& caption);
+
 class Window : public QDialog {
  public:
   explicit Window(const QString& caption, const WindowOptions& options = {},

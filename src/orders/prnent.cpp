@@ -46,7 +46,7 @@ Prnent::Prnent(QWidget* parent) : forms::Window(QStringLiteral("COMPROBANTE DE E
   buttons->addStretch(1);
   auto* v = new QVBoxLayout(this);
   v->addWidget(title);
-  v->addWidget(options_);
+  v->addWidget(options_, 0, Qt::AlignHCenter);
   v->addLayout(buttons);
   setFixedSize(sizeHint());
 }

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QApplication>
 #include <QRadioButton>
+#include <QStyle>
+#include <QToolButton>
 #include <QTest>
 
+#include "forms/fields.h"
 #include "forms/forms_support.h"
 
 TEST(Caption, HotKeyNotation) {
@@ -111,4 +115,36 @@ TEST(Button, EnterPressesTheFocusedButtonNotTheDefaultOne) {
   first->setFocus();
   QTest::keyClick(first, Qt::Key_Return);
   EXPECT_EQ(firstClicks, 1);
+}
+
+TEST(Button, EnterPressesAnyFocusedPictureButton) {
+  QDialog dlg;
+  auto* ok = new QPushButton("OK", &dlg);
+  ok->setDefault(true);
+  QAbstractButton* pictures[] = {new QPushButton(&dlg), new QToolButton(&dlg)};
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  for (QAbstractButton* b : pictures) {
+    b->setIcon(dlg.style()->standardIcon(QStyle::SP_DialogSaveButton));
+    b->setFocusPolicy(Qt::StrongFocus);
+    int clicks = 0, okClicks = 0;
+    auto c1 = QObject::connect(b, &QAbstractButton::clicked, [&] { ++clicks; });
+    auto c2 = QObject::connect(ok, &QAbstractButton::clicked, [&] { ++okClicks; });
+    b->setFocus();
+    QTest::keyClick(b, Qt::Key_Return);
+    EXPECT_EQ(clicks, 1) << b->metaObject()->className();
+    EXPECT_EQ(okClicks, 0);
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+  }
+}
+
+TEST(ReadOnly, ABoxThatOnlyShowsIsDrawnOnTheWindowsColour) {
+  QDialog dlg;
+  auto* box = new forms::TextBox(&dlg);
+  const QPalette standard = QApplication::palette(box);
+  box->setReadOnly(true);
+  EXPECT_EQ(box->palette().color(QPalette::Active, QPalette::Base), standard.color(QPalette::Active, QPalette::Window));
+  box->setReadOnly(false);
+  EXPECT_EQ(box->palette().color(QPalette::Active, QPalette::Base), standard.color(QPalette::Active, QPalette::Base));
 }

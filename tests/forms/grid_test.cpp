@@ -190,3 +190,46 @@ TEST(Grid, EnteringTheGridRunsItsEnterHandler) {
   EXPECT_EQ(entered, 1);
   EXPECT_EQ(f.grid->currentRow(), 2);
 }
+
+namespace {
+
+// Rows of a table: a 60-character client name and a 10-character unit.
+class Clients : public forms::MemorySource {
+ public:
+  Clients() : MemorySource({"nombre", "unidad"}) {
+    append({Value(std::string(60, 'W')), Value("SERVICIOS")});
+  }
+  int width(std::string_view field) const override { return field == "nombre" ? 60 : 10; }
+};
+
+}  // namespace
+
+TEST(Grid, ColumnsAsWideAsTheirFieldWithinTheViewOneLineACell) {
+  Clients rows;
+  const QFontMetrics fm = QWidget().fontMetrics();
+  const int unitText = fm.horizontalAdvance("SERVICIOS");
+  struct Case {
+    int gridWidth;
+    bool wholeName;  // the 60 characters fit the room
+  } const cases[] = {{1000, true}, {420, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gridWidth);
+    QDialog dlg;
+    auto* grid = new forms::Grid(&dlg);
+    grid->setColumns({{"CLIENTE", "nombre"}, {"Unidad", "unidad"}});
+    grid->setSource(&rows);
+    grid->resize(c.gridWidth, 200);
+    dlg.resize(c.gridWidth, 200);
+    ASSERT_TRUE(formstest::showActive(dlg));
+    EXPECT_FALSE(grid->wordWrap());
+    EXPECT_EQ(grid->textElideMode(), Qt::ElideRight);
+    const int room = grid->viewport()->width();
+    EXPECT_GE(grid->columnWidth(1), unitText) << "a unit in capitals shown whole";
+    EXPECT_LE(grid->columnWidth(0) + grid->columnWidth(1), room);
+    if (c.wholeName) {
+      EXPECT_GE(grid->columnWidth(0), fm.horizontalAdvance(QString(60, 'N')));
+    } else {
+      EXPECT_GE(grid->columnWidth(0), room / 2) << "the name takes the room the unit leaves";
+    }
+  }
+}

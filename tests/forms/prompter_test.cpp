@@ -121,3 +121,25 @@ TEST(Notice, ShowsWithoutWaitingAndGoesWithItsScope) {
   EXPECT_TRUE(forms::Notice::showing().isEmpty());
   EXPECT_EQ(recorder.texts(), (QStringList{"Grabando Pedido...", "Bloqueando Registro..."}));
 }
+
+TEST(Prompter, BoxesAreWideEnoughForTheirTitleAndSpeakSpanish) {
+  struct Case {
+    forms::Box box;
+    QString firstButton;
+  } const cases[] = {
+      {{forms::Icon::Stop, "ACCESO DENEGADO", "X", false, Answer::Ok}, "Aceptar"},
+      {{forms::Icon::Question, "CONFIRME", "¿?", true, Answer::No}, "Sí"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box.title.toStdString());
+    auto mb = forms::messageBox(c.box);
+    mb->show();
+    formstest::settle();
+    EXPECT_GE(mb->width(), forms::titleWidth(c.box.title));
+    ASSERT_FALSE(mb->buttons().isEmpty());
+    QStringList texts;
+    for (auto* b : mb->buttons()) texts << b->text().remove('&');
+    EXPECT_TRUE(texts.contains(c.firstButton)) << texts.join(' ').toStdString();
+    mb->close();
+  }
+}

@@ -211,3 +211,51 @@ TEST(Render, WritesAPngOfAHiddenWidget) {
   EXPECT_FALSE(w.isVisible());
   EXPECT_FALSE(forms::renderToPng(w, "/proc/forbidden/w.png"));
 }
+
+TEST(Window, NeverSmallerThanItsLayoutOrItsCaptionAndMaximisedFillsTheScreen) {
+  forms::Window w("COMPROBANTE DE ENTREGA DE MERCADERIA AL CLIENTE");
+  auto* l = new QVBoxLayout(&w);
+  auto* big = new QWidget;
+  big->setMinimumSize(500, 400);
+  l->addWidget(big);
+  w.setMinimumSize(100, 100);  // less than the layout needs
+  w.show();
+  formstest::settle();
+  EXPECT_GE(w.width(), 500);
+  EXPECT_GE(w.minimumHeight(), 400);
+  EXPECT_GE(w.width(), forms::titleWidth(w.windowTitle()));
+  w.finish();
+
+  forms::WindowOptions o;
+  o.placement = forms::WindowOptions::Placement::Maximised;
+  o.minButton = true;
+  forms::Window m("VORENTIA 2010", o);
+  m.resize(300, 200);
+  m.show();
+  formstest::settle();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(m.frameGeometry().size(), screen.size());
+  m.setWindowState(Qt::WindowNoState);  // a restore comes back to the whole screen too
+  formstest::settle();
+  EXPECT_GE(m.width(), screen.width() - 8);
+  m.finish();
+}
+
+TEST(Window, WindowManagerHintsOfferNoCloseWhereTheWindowHasNoCloseBox) {
+  using H = forms::MotifHints;
+  struct Case {
+    forms::WindowOptions o;
+    unsigned functions;
+  } const cases[] = {
+      {{true, {}, true, false, false, false}, H::FuncMove | H::FuncResize},
+      {{true, {}, true, true, false, false}, H::FuncMove | H::FuncResize | H::FuncClose},
+      {{true, {}, true, false, true, false}, H::FuncMove | H::FuncResize | H::FuncMinimize},
+      {{true, {}, true, false, false, true}, H::FuncMove | H::FuncResize | H::FuncMaximize},
+  };
+  for (const Case& c : cases) {
+    const H h = forms::motifHints(c.o);
+    EXPECT_EQ(h.flags & H::Functions, unsigned(H::Functions));
+    EXPECT_EQ(h.functions, c.functions);
+    EXPECT_TRUE(h.decorations & H::DecorTitle);
+  }
+}
