@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <cmath>
@@ -210,6 +211,7 @@ Grid::~Grid() = default;
 void Grid::setColumns(std::vector<Column> columns) {
   model_->reset([&] { model_->columns = std::move(columns); });
   fitColumns();
+  updateGeometry();
 }
 
 void Grid::setSource(RowSource* source) {
@@ -330,6 +332,10 @@ void Grid::keyPressEvent(QKeyEvent* e) {
 
 void Grid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
+  // The highlighted row is the current row: Qt makes the first row current
+  // on a keyboard entry without highlighting it.
+  if (current.isValid() && !selectionModel()->isRowSelected(current.row(), QModelIndex()))
+    selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   if (current.row() == previous.row() && previous.isValid()) return;
   if (!syncing_ && model_->source && current.isValid()) model_->source->setCurrentRow(current.row());
   emit currentRowChanged(current.isValid() ? current.row() : -1);
@@ -338,13 +344,11 @@ void Grid::currentChanged(const QModelIndex& current, const QModelIndex& previou
 void Grid::fitColumns() {
   const QFontMetrics fm = fontMetrics();
   natural_.assign(model_->columns.size(), 0);
-  fixed_.assign(model_->columns.size(), false);
   for (size_t c = 0; c < model_->columns.size(); ++c) {
     const Column& col = model_->columns[c];
-    const int header = horizontalHeader()->fontMetrics().horizontalAdvance(col.header) + 16;
+    const int header = headerWidth(c);
     if (col.width > 0) {
       natural_[c] = std::max(col.width, header);
-      fixed_[c] = true;
       continue;
     }
     const int chars = model_->source ? model_->source->width(col.field) : 0;
@@ -368,7 +372,8 @@ void Grid::spreadColumns() {
   // What the fields need, with the wide columns narrowed alike when the view
   // has less room; never narrower than their header.
   std::vector<int> w = natural_;
-  const int room = viewport()->width() - mark;
+  // Before the grid is shown its view has no real size yet.
+  const int room = isVisible() ? viewport()->width() - mark : 0;
   int total = 0;
   for (int x : w) total += x;
   if (room > 0 && total > room) {
@@ -378,17 +383,28 @@ void Grid::spreadColumns() {
     while (lo < hi) {
       const int cap = (lo + hi + 1) / 2;
       int sum = 0;
-      for (size_t c = 0; c < w.size(); ++c) sum += fixed_[c] ? natural_[c] : std::min(natural_[c], cap);
+      for (size_t c = 0; c < w.size(); ++c) sum += std::min(natural_[c], cap);
       if (sum <= room) lo = cap; else hi = cap - 1;
     }
     for (size_t c = 0; c < w.size(); ++c) {
-      if (fixed_[c]) continue;
-      const int header =
-          horizontalHeader()->fontMetrics().horizontalAdvance(model_->columns[c].header) + 16;
-      w[c] = std::max(std::min(natural_[c], lo), header);
+      w[c] = std::max(std::min(natural_[c], lo), headerWidth(c));
     }
   }
   for (size_t c = 0; c < w.size(); ++c) setColumnWidth(int(c) + model_->offset(), w[c]);
+}
+
+int Grid::headerWidth(size_t column) const {
+  return horizontalHeader()->fontMetrics().horizontalAdvance(model_->columns[column].header) + 16;
+}
+
+QSize Grid::minimumSizeHint() const {
+  // Room for every header: the window's layout makes the grid at least this wide.
+  QSize s = QTableView::minimumSizeHint();
+  int w = 2 * frameWidth() + verticalScrollBar()->sizeHint().width() + 2;
+  if (model_->deleteMark) w += fontMetrics().averageCharWidth() * 2 + 4;
+  for (size_t c = 0; c < model_->columns.size(); ++c) w += headerWidth(c);
+  s.setWidth(std::max(s.width(), w));
+  return s;
 }
 
 void Grid::resizeEvent(QResizeEvent* e) {

@@ -66,6 +66,9 @@ class Grid : public QTableView {
   int columnOf(const std::string& field) const;  // view column of a field, -1 if absent
   QString cellText(int row, const std::string& field) const;
 
+  // At least as wide as every header.
+  QSize minimumSizeHint() const override;
+
   // Marks the row deleted in the source (the delete-mark column's click).
   void deleteRow(int row);
 
@@ -78,6 +81,7 @@ class Grid : public QTableView {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  int headerWidth(size_t column) const;
   void fitColumns();
   void spreadColumns();
 
@@ -86,8 +90,7 @@ class Grid : public QTableView {
   std::map<int, std::function<void()>> keys_;
   QTimer* timer_;
   bool syncing_ = false;
-  std::vector<int> natural_;  // what each column's field needs
-  std::vector<bool> fixed_;   // the caller gave the width
+  std::vector<int> natural_;  // what each column's field needs, or the width given
 };
 
 }  // namespace forms

@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QPen>
 #include <QPrintDialog>
+#include <QAction>
 #include <QPrintPreviewDialog>
+#include <QScreen>
 #include <QPrinter>
 
 #include "xbase/error.h"
@@ -100,11 +102,19 @@ void writePdf(const Document& doc, const QString& path) {
   }
 }
 
+void openAtPageWidth(QPrintPreviewDialog& dialog) {
+  // Filled by hand too: without a window manager nothing maximises a window.
+  if (const QScreen* s = dialog.screen()) dialog.setGeometry(s->availableGeometry());
+  dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+  if (auto* fit = dialog.findChild<QAction*>(QStringLiteral("fitWidthAction"))) fit->trigger();
+}
+
 void preview(const Document& doc, QWidget* parent) {
   QPrinter printer(QPrinter::HighResolution);
   setUp(doc, printer);
   QPrintPreviewDialog dialog(&printer, parent);
   dialog.setWindowTitle(QString::fromStdString(doc.name));
+  openAtPageWidth(dialog);
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                    [&doc](QPrinter* p) { paint(doc, *p, Eject::None); });
   dialog.exec();

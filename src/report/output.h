@@ -5,6 +5,7 @@
 
 #include "report/engine.h"
 
+class QPrintPreviewDialog;
 class QPrinter;
 class QWidget;
 
@@ -21,6 +22,9 @@ void print(const Document& doc, QPrinter& printer, Eject eject = Eject::None);
 
 // Writes the document to a PDF file. Throws xbase::Error(kIoError) naming the file.
 void writePdf(const Document& doc, const QString& path);
+
+// The preview window opens maximised, the page as wide as the window.
+void openAtPageWidth(QPrintPreviewDialog& dialog);
 
 // The preview window, modal; returns when the user closes it.
 void preview(const Document& doc, QWidget* parent = nullptr);

@@ -239,7 +239,7 @@ Transfer::Transfer(shell::Session& s, QWidget* parent)
     g->addWidget(l, 4, 0);
     g->addLayout(row, 4, 1);
   }
-  quit_ = common::button(this, "cmdSalir", QStringLiteral("\\<SALIR"));
+  quit_ = common::button(this, "cmdSalir", QStringLiteral("S\\<ALIR"));
 
   auto* listFrame = new QGroupBox(QStringLiteral("ENTREGAS EFECTUADAS"), this);
   auto* lv = new QVBoxLayout(listFrame);

@@ -21,6 +21,12 @@ void registerArea(std::string_view window, Opener open) {
 
 bool hasArea(std::string_view window) { return openers().count(window) != 0; }
 
+std::vector<std::string> areaNames() {
+  std::vector<std::string> names;
+  for (const auto& [name, open] : openers()) names.push_back(name);
+  return names;
+}
+
 bool openArea(std::string_view window, Session& s, QWidget* from) {
   auto it = openers().find(window);
   if (it == openers().end()) return false;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QWidget;
 
@@ -18,6 +19,8 @@ using Opener = std::function<void(Session& s, QWidget* from)>;
 // Registers (or replaces) the opener of a window; an empty opener removes it.
 void registerArea(std::string_view window, Opener open);
 bool hasArea(std::string_view window);
+// The names of every registered window, in name order.
+std::vector<std::string> areaNames();
 // Opens the window; false when no opener is registered.
 bool openArea(std::string_view window, Session& s, QWidget* from);
 

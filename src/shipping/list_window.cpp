@@ -133,6 +133,8 @@ bool ShippingList::searchAgain() {
   fillRows(rows_, listEntries(engine_, {from_->date(), to_->date()}, sent, code));
   reloading_ = true;
   list_->refresh();
+  // Nothing is chosen after a search: no row highlighted until one is.
+  list_->setCurrentRow(-1);
   reloading_ = false;
   if (rows_.rowCount() > 0) return true;
   forms::prompter().error(QStringLiteral("NO SE ENCONTRARON REGISTROS PARA LAS OPCIONES SELECCIONADAS"));

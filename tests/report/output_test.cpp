@@ -2,7 +2,11 @@
 // preview window shows every page.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QToolBar>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -113,7 +117,9 @@ TEST(ReportPreview, ShowsEveryPage) {
   test::ensureApp();
   Document doc = deliveries();
   int shown = -1;
-  bool seen = false;
+  bool seen = false, whole = true;
+  QPrintPreviewWidget::ZoomMode zoom = QPrintPreviewWidget::CustomZoom;
+  QSize size;
   QTimer poll;
   int waited = 0;
   QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -124,6 +130,16 @@ TEST(ReportPreview, ShowsEveryPage) {
       if (view && view->pageCount() > 0) {
         seen = true;
         shown = view->pageCount();
+        zoom = view->zoomMode();
+        size = d->frameGeometry().size();
+        for (QToolBar* bar : d->findChildren<QToolBar*>())
+          for (QAction* a : bar->actions())
+            if (!a->isSeparator() && a->isVisible()) {
+              QWidget* b = bar->widgetForAction(a);
+              whole &= b && b->isVisible() && bar->rect().contains(b->geometry());
+            }
+        QDir().mkpath(VORENTIA_BINARY_DIR "/shots");
+        EXPECT_TRUE(d->grab().save(VORENTIA_BINARY_DIR "/shots/preview.png"));
         d->reject();
       }
     }
@@ -136,6 +152,9 @@ TEST(ReportPreview, ShowsEveryPage) {
   poll.stop();
   EXPECT_TRUE(seen);
   EXPECT_EQ(shown, 3);
+  EXPECT_EQ(zoom, QPrintPreviewWidget::FitToWidth);
+  EXPECT_EQ(size, QGuiApplication::primaryScreen()->availableGeometry().size()) << "maximised";
+  EXPECT_TRUE(whole) << "a tool of the toolbar behind its overflow";
 }
 
 TEST(ReportPrint, CancelledPrintDialogPrintsNothing) {
