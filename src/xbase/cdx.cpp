@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "xbase/error.h"
 #include "xbase/file_io.h"
@@ -188,6 +189,7 @@ std::unique_ptr<CdxFile> CdxFile::create(const std::filesystem::path& path) {
   if (fd < 0)
     throw Error(kIoError, "Cannot create " + path.string() + ": " + std::strerror(errno));
   std::unique_ptr<CdxFile> f(new CdxFile(path, fd, false));
+  f->clearDamage();  // a new file, whatever the old one of its name went through
   CdxTagDef dir;
   dir.keyLength = 10;
   f->writeTagHeader(0, dir, 1024, true);
@@ -214,33 +216,35 @@ void CdxFile::writeRaw(uint32_t offset, const void* data, size_t n) {
 }
 
 namespace {
-// Files whose index a failed write left half changed, by device and inode, so
-// that every object of this process refuses to write to them.
+// Files whose index a failed write left half changed, by device, inode and
+// name (an inode is reused once its file is gone), so that every object of
+// this process refuses to write to them.
+using FileId = std::tuple<uint64_t, uint64_t, std::string>;
 std::mutex damageMutex;
-std::map<std::pair<uint64_t, uint64_t>, std::string>& damagedFiles() {
-  static auto* files = new std::map<std::pair<uint64_t, uint64_t>, std::string>();
+std::map<FileId, std::string>& damagedFiles() {
+  static auto* files = new std::map<FileId, std::string>();
   return *files;
 }
-bool fileId(int fd, std::pair<uint64_t, uint64_t>& id) {
+bool fileId(int fd, const std::filesystem::path& path, FileId& id) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return false;
-  id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), path.string()};
   return true;
 }
 }  // namespace
 
 std::string CdxFile::damage() const {
   std::lock_guard<std::mutex> g(damageMutex);
-  std::pair<uint64_t, uint64_t> id;
-  if (damagedFiles().empty() || !fileId(fd_, id)) return {};
+  FileId id;
+  if (damagedFiles().empty() || !fileId(fd_, path_, id)) return {};
   auto it = damagedFiles().find(id);
   return it == damagedFiles().end() ? std::string() : it->second;
 }
 
 void CdxFile::clearDamage() {
   std::lock_guard<std::mutex> g(damageMutex);
-  std::pair<uint64_t, uint64_t> id;
-  if (!damagedFiles().empty() && fileId(fd_, id)) damagedFiles().erase(id);
+  FileId id;
+  if (!damagedFiles().empty() && fileId(fd_, path_, id)) damagedFiles().erase(id);
 }
 
 void CdxFile::failedWrite(const Error& e) {
@@ -256,8 +260,8 @@ void CdxFile::failedWrite(const Error& e) {
                     "); rebuild it (xbase reindex) before changing the table again";
   {
     std::lock_guard<std::mutex> g(damageMutex);
-    std::pair<uint64_t, uint64_t> id;
-    if (fileId(fd_, id)) damagedFiles()[id] = why;
+    FileId id;
+    if (fileId(fd_, path_, id)) damagedFiles()[id] = why;
   }
   try {
     load();

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <memory>
 #include <set>
@@ -37,6 +38,27 @@
 #include "shell/startup.h"
 #include "xbase/table.h"
 #include "xbase/workspace.h"
+
+#include <cerrno>
+
+#include "forms/application.h"
+#include "xbase/error.h"
+#include "xbase/repair.h"
+
+// Every write of the engine passes here (the test is linked with
+// --wrap=pwrite): from the n-th write on the disk is full.
+namespace {
+int fullFrom = 0;  // 0: never
+int writesSeen = 0;
+}  // namespace
+extern "C" ssize_t __real_pwrite(int fd, const void* buf, size_t n, off_t off);
+extern "C" ssize_t __wrap_pwrite(int fd, const void* buf, size_t n, off_t off) {
+  if (fullFrom > 0 && ++writesSeen >= fullFrom) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return __real_pwrite(fd, buf, n, off);
+}
 
 using orderstest::child;
 using orderstest::enterText;
@@ -852,6 +874,57 @@ TEST(Deliveries, AMissingOrderLineIsReportedAndTheRestIsWritten) {
   EXPECT_EQ(e[0].at("LINEA").num(), 1);
   EXPECT_EQ(e[1].at("LINEA").num(), 3);
   EXPECT_EQ(f.st.session.get("tot_linef")->num(), 3);
+}
+
+// The disk fills during a save, at each of its writes in turn: the save stops
+// and shows the error naming the file, "Imprimir" stays off, and every table
+// it wrote checks sound with no part of a row in it.
+TEST(Deliveries, ASaveOnAFullDiskStopsWithTheErrorAndLeavesTheTablesSound) {
+  int writes = 0;  // of a save that goes through, counted first
+  for (int n = 0; n == 0 || n <= writes; ++n) {
+    SCOPED_TRACE("the disk full from write " + std::to_string(n));
+    Page f;
+    f.loadFor(kWaiting);
+    f.prompter.expectQuestion(orders::kAskDeliverAll, forms::Answer::Yes);
+    f.deliverAll->click();
+    settle();
+    f.crew();
+    std::string error;
+    forms::Application::setErrorHandler([&](std::exception_ptr e) {
+      try {
+        std::rethrow_exception(e);
+      } catch (const std::exception& x) {
+        error = x.what();
+      }
+    });
+    f.prompter.expectQuestion(orders::kAskSave, forms::Answer::Yes);
+    if (n == 0) f.prompter.expectQuestion(orders::kAskDeparture, forms::Answer::No);
+    writesSeen = 0;
+    fullFrom = n == 0 ? INT32_MAX : n;
+    f.save->click();
+    settle();
+    fullFrom = 0;
+    forms::Application::setErrorHandler(nullptr);
+    if (n == 0) {
+      ASSERT_EQ(error, "");
+      writes = writesSeen;
+      ASSERT_GT(writes, 3);
+      continue;
+    }
+    EXPECT_NE(error.find(f.st.data.string()), std::string::npos) << "the error names the file: " << error;
+    EXPECT_FALSE(f.print->isEnabled()) << "the save went on as if it had been made";
+    for (const char* table : {"MENTREGA", "ENTREGAS", "DPEDIDOS"}) {
+      const auto path = xbase::Workspace::findFile(f.st.data, table);
+      for (const auto& p : xbase::checkTable(path)) ADD_FAILURE() << p;
+      std::ifstream in(path, std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      ASSERT_GT(bytes.size(), 12u);
+      const size_t headerLength = uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8;
+      const size_t recordLength = uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8;
+      EXPECT_LE((bytes.size() - headerLength) % recordLength, 1u) << table << ": part of a row at the end";
+    }
+    if (HasFailure()) return;
+  }
 }
 
 TEST(Deliveries, SalirAndTheClosingWindowLetTheOrderGo) {
