@@ -54,6 +54,20 @@ QStringList Notice::showing() {
   return out;
 }
 
+void busy(bool on) {
+  static bool up = false;
+  if (!on) {
+    if (up) QApplication::restoreOverrideCursor();
+    up = false;
+    return;
+  }
+  if (!up) QApplication::setOverrideCursor(Qt::WaitCursor);
+  up = true;
+  // No events may run here (the work may be inside a query): paint directly.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible()) w->repaint();
+}
+
 NoticeRecorder::NoticeRecorder() : previous_(recorder()) { recorder() = this; }
 NoticeRecorder::~NoticeRecorder() { recorder() = previous_; }
 

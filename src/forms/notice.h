@@ -24,6 +24,11 @@ class Notice {
   std::unique_ptr<QLabel> label_;
 };
 
+// While work blocks the event loop: busy(true) puts up the busy cursor (the
+// first time) and repaints the windows on the screen; busy(false) takes the
+// cursor down again.
+void busy(bool on);
+
 // Records the text of every notice shown while it lives (tests).
 class NoticeRecorder {
  public:

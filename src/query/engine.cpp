@@ -142,7 +142,33 @@ struct Statement {
   ~Statement() { sqlite3_finalize(s); }
 };
 
+LongRun& longRun() {
+  static LongRun l;
+  return l;
+}
+
+// Every so many virtual-machine steps of a statement: time to tell LongRun?
+int progress(void* p) {
+  auto* impl = static_cast<Engine::Impl*>(p);
+  const LongRun& l = longRun();
+  if (!l.notify) return 0;
+  auto now = std::chrono::steady_clock::now();
+  if (impl->busy ? now - impl->told >= l.every : now - impl->started >= l.after) {
+    impl->busy = true;
+    impl->told = now;
+    try {
+      l.notify(true);
+    } catch (...) {
+      impl->keep(std::current_exception());
+      return 1;  // the statement stops with the error
+    }
+  }
+  return 0;
+}
+
 }  // namespace
+
+void setLongRun(LongRun l) { longRun() = std::move(l); }
 
 Engine::Engine(xbase::Workspace& workspace) : ws_(workspace), impl_(std::make_unique<Impl>()) {
   impl_->engine = this;
@@ -153,6 +179,7 @@ Engine::Engine(xbase::Workspace& workspace) : ws_(workspace), impl_(std::make_un
   }
   // LIKE compares letters as stored, as the windows expect of a typed pattern.
   sqlite3_exec(db_, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
+  sqlite3_progress_handler(db_, 4096, progress, impl_.get());
   if (detail::registerModule(db_, impl_.get()) != SQLITE_OK || detail::registerFunctions(db_) != SQLITE_OK) {
     std::string msg = sqlite3_errmsg(db_);
     sqlite3_close(db_);
@@ -181,10 +208,20 @@ Cursor Engine::run(std::string name, std::string_view sql, const Params& params,
   // The error of the last statement must not leak into this one.
   impl_->error = nullptr;
   impl_->pendingPath.clear();
+  impl_->started = std::chrono::steady_clock::now();
+  impl_->busy = false;
 
   struct Cleanup {
     Engine& e;
     ~Cleanup() {
+      if (e.impl_->busy && longRun().notify) {
+        e.impl_->busy = false;
+        try {
+          longRun().notify(false);
+        } catch (...) {
+          // The statement's own outcome stands.
+        }
+      }
       for (const std::string& name : e.impl_->created)
         sqlite3_exec(e.db_, ("DROP TABLE IF EXISTS temp." + sqlName(name)).c_str(), nullptr, nullptr, nullptr);
       e.impl_->created.clear();

@@ -27,7 +27,9 @@
 //  - dtos(d): an ISO date as its 8 digits YYYYMMDD, NULL for NULL.
 //
 // User input is bound as parameters (?1, ?2 ... or ?), never spliced into SQL.
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,6 +46,18 @@ struct sqlite3;
 namespace query {
 
 using Params = std::vector<xbase::Value>;
+
+// Told of statements that run long, so that windows show the busy cursor and
+// repaint meanwhile: notify(true) once a statement has run for `after` and
+// again every `every` while it runs on, then notify(false) at its end. One
+// for the process, for every engine; an empty notify for none. It runs
+// between SQLite's steps on the statement's thread and must not run queries.
+struct LongRun {
+  std::function<void(bool busy)> notify;
+  std::chrono::milliseconds after{500};
+  std::chrono::milliseconds every{200};
+};
+void setLongRun(LongRun longRun);
 
 class Engine {
  public:

@@ -3,6 +3,7 @@
 // module over xBase tables and the named functions. Private to src/query.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -33,6 +34,10 @@ struct Engine::Impl {
   };
   std::vector<Kept> keptPages;  // oldest first
   static constexpr size_t kKeptFiles = 8;
+
+  // The running statement, for LongRun.
+  std::chrono::steady_clock::time_point started, told;
+  bool busy = false;
 
   void keep(std::exception_ptr e) {
     if (!error) error = e;

@@ -2,6 +2,8 @@
 
 #include "forms/application.h"
 #include "forms/fields.h"
+#include "forms/notice.h"
+#include "query/engine.h"
 #include "shell/errorscreen.h"
 #include "shell/garita.h"
 #include "shell/session.h"
@@ -22,6 +24,7 @@ bool startUp(Session& s, int argc, char** argv) {
 
 int principal(int argc, char** argv) {
   forms::Application app(argc, argv);  // takes Qt's own arguments out of argv
+  query::setLongRun({forms::busy});  // a search of more than half a second shows the busy cursor
   Session s;
   installErrorHandler(s);
   if (!startUp(s, argc, argv)) return 1;

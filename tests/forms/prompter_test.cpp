@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QTest>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -105,6 +108,20 @@ TEST(Prompter, RealMessageBoxCarriesIconTitleButtonsAndDefault) {
   EXPECT_EQ(seen.icon, QMessageBox::Question);
   EXPECT_EQ(seen.buttons, 2);
   EXPECT_TRUE(seen.defaultText.contains("No")) << seen.defaultText.toStdString();
+}
+
+TEST(Notice, BusyPutsUpTheWaitCursorOnceAndTakesItDown) {
+  QWidget w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  forms::busy(true);
+  forms::busy(true);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  forms::busy(false);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  forms::busy(false);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(Notice, ShowsWithoutWaitingAndGoesWithItsScope) {

@@ -66,6 +66,38 @@ class EngineTest : public ::testing::Test {
   query::Engine engine{ws};
 };
 
+TEST_F(EngineTest, StatementsThatRunLongAreToldWhileTheyRunAndAtTheirEnd) {
+  const std::string slow = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                           "SELECT count(*) AS c FROM n JOIN carros ON carros.codigo = n.i % 7";
+  std::vector<bool> told;
+  struct Reset {
+    ~Reset() { query::setLongRun({}); }
+  } reset;
+  // Told at once (after 0): busy while it runs, one end.
+  query::setLongRun({[&](bool busy) { told.push_back(busy); }, std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+  EXPECT_EQ(engine.query(slow).value(0, "c").num(), 71430);
+  ASSERT_GE(told.size(), 3u);
+  EXPECT_TRUE(told.front());
+  EXPECT_FALSE(told.back());
+  EXPECT_EQ(std::count(told.begin(), told.end(), false), 1);
+  // Short of the time: never told, not even of the end.
+  told.clear();
+  query::setLongRun({[&](bool busy) { told.push_back(busy); }, std::chrono::hours(1), std::chrono::hours(1)});
+  engine.query(slow);
+  EXPECT_TRUE(told.empty());
+  // A notice that fails stops the statement with its error, and ends it all the same.
+  told.clear();
+  query::setLongRun({[&](bool busy) {
+                       told.push_back(busy);
+                       if (busy) throw xbase::Error(xbase::kIoError, "no screen");
+                     },
+                     std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+  EXPECT_THROW(engine.query(slow), xbase::Error);
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+  query::setLongRun({});
+  EXPECT_EQ(engine.query("SELECT count(*) AS c FROM carros").value(0, "c").num(), 5);
+}
+
 TEST_F(EngineTest, JoinLeavesOutRowsWithoutAMatch) {
   auto c = engine.select("curfuera",
                          "SELECT m.codcar, c.nombre AS nomvehi, m.h_sal, ch.nombre AS conductor, m.nsalreg "
