@@ -38,7 +38,9 @@ bin=$root/usr/bin
 work=$root/work
 mkdir -p "$work"
 cd "$work"
-"$bin/vorentia-setup" --help | grep -q "large" || fail "vorentia-setup --help says nothing of large"
+for mode in new demo large repair; do
+  "$bin/vorentia-setup" --help | grep -q "^  $mode " || fail "vorentia-setup --help says nothing of $mode"
+done
 "$bin/vorentia-xbase" --help | grep -q "reindex" || fail "vorentia-xbase --help says nothing of reindex"
 "$bin/vorentia-setup" demo garita >/dev/null
 "$bin/vorentia-setup" large grande --invoices 50 >/dev/null
@@ -47,8 +49,13 @@ for f in garita/datos/*.dbf grande/datos/*.dbf; do
 done
 "$bin/vorentia-xbase" dump grande/datos/usuarios.dbf | grep -q "^ADMIN,admin," ||
   fail "the large installation has no ADMIN"
+# A damaged index found and the installation repaired, as the README says.
+: >garita/datos/usuarios.cdx
+! "$bin/vorentia-xbase" check garita/datos/usuarios.dbf >/dev/null 2>&1 || fail "a damaged index passes the check"
+"$bin/vorentia-setup" repair garita >/dev/null || fail "vorentia-setup repair garita"
+"$bin/vorentia-xbase" check garita/datos/usuarios.dbf >/dev/null || fail "the index is damaged after the repair"
 
-# The program starts on the demo installation and waits at its login, holding the users' table.
+# The program starts on the repaired demo installation and waits at its login, holding the users' table.
 QT_QPA_PLATFORM=offscreen "$bin/vorentia" "$work/garita" >"$root/program.log" 2>&1 &
 pid=$!
 atLogin=
