@@ -143,10 +143,12 @@ void inspect(QWidget& w) {
   EXPECT_LE(w.frameGeometry().height(), screen.height());
   EXPECT_TRUE(screen.contains(w.frameGeometry())) << "off the screen";
   if (auto* fw = dynamic_cast<forms::Window*>(&w)) {
-    if (fw->options().titleBar)
+    if (fw->options().titleBar) {
       EXPECT_GE(w.width(), forms::titleWidth(w.windowTitle())) << "caption cut";
-    if (fw->options().placement == forms::WindowOptions::Placement::Maximised)
+    }
+    if (fw->options().placement == forms::WindowOptions::Placement::Maximised) {
       EXPECT_EQ(w.frameGeometry(), screen) << "maximised";
+    }
     const bool noClose = kNoCloseBox.count(name) > 0;
     EXPECT_EQ(bool(w.windowFlags() & Qt::WindowCloseButtonHint), !noClose) << "close box";
     EXPECT_EQ(bool(forms::motifHints(fw->options()).functions & forms::MotifHints::FuncClose), !noClose);

@@ -190,8 +190,9 @@ TEST(ShippingList, MarkSentRefusals) {
     win.w.kind()->setCurrentIndex(2);
     win.w.allDrivers()->setChecked(true);
     win.search();
-    if (!c.row)
+    if (!c.row) {
       EXPECT_TRUE(win.w.list()->selectionModel()->selectedRows().isEmpty()) << "a row highlighted, none chosen";
+    }
     if (c.row) win.select(c.row);
     if (c.driver) win.w.driver()->setCurrentIndex(win.w.driver()->findText(c.driver));
     if (c.message) {
