@@ -7,13 +7,17 @@
 #include "forms/application.h"
 #include "shell/areas.h"
 #include "shell/session.h"
+#include "xbase/place.h"
 #include "fleet/trip_windows.h"
 
 namespace fleet {
 namespace {
 
+// The window's program name reports an error of its Load, even one met
+// before the window has its object name.
 template <class W, class... Args>
-void run(QWidget* from, Args&&... args) {
+void run(const char* program, QWidget* from, Args&&... args) {
+  xbase::Step step(program, "Load");
   W w(std::forward<Args>(args)..., from);
   forms::dialogs().run(w);
 }
@@ -26,14 +30,14 @@ std::function<void(xbase::Workspace&, QWidget*)>& tripReports() {
 }  // namespace
 
 void openFormcarro(xbase::Workspace& ws, QWidget* from) {
-  run<CatalogueWindow>(from, CatalogueWindow::Kind::Vehicles, ws);
+  run<CatalogueWindow>("formcarro", from, CatalogueWindow::Kind::Vehicles, ws);
 }
 void openFormchofer(xbase::Workspace& ws, QWidget* from) {
-  run<CatalogueWindow>(from, CatalogueWindow::Kind::Drivers, ws);
+  run<CatalogueWindow>("formchofer", from, CatalogueWindow::Kind::Drivers, ws);
 }
-void openFormsalcarr(xbase::Workspace& ws, QWidget* from) { run<DepartureWindow>(from, ws); }
-void openFormregcarro(xbase::Workspace& ws, QWidget* from) { run<ReturnWindow>(from, ws); }
-void openFormdispcarr(xbase::Workspace& ws, QWidget* from) { run<AvailabilityWindow>(from, ws); }
+void openFormsalcarr(xbase::Workspace& ws, QWidget* from) { run<DepartureWindow>("formsalcarr", from, ws); }
+void openFormregcarro(xbase::Workspace& ws, QWidget* from) { run<ReturnWindow>("formregcarro", from, ws); }
+void openFormdispcarr(xbase::Workspace& ws, QWidget* from) { run<AvailabilityWindow>("formdispcarr", from, ws); }
 
 void setTripReportsOpener(std::function<void(xbase::Workspace&, QWidget*)> open) { tripReports() = std::move(open); }
 

@@ -1,15 +1,21 @@
 #include "forms/application.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMetaEnum>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTranslator>
+#include <QWidget>
+
 #include <cstdio>
 #include <utility>
 
@@ -64,8 +70,13 @@ void reportError(std::exception_ptr e) {
   std::terminate();
 }
 
-bool guarded(const std::function<void()>& f) {
+bool guarded(const std::function<void()>& f, std::source_location where) {
   try {
+    xbase::Step step{std::function<xbase::Place()>([line = int(where.line())] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w) w = QApplication::activeWindow();
+      return placeOf(w, "Evento", line);
+    })};
     f();
     return true;
   } catch (...) {
@@ -90,6 +101,51 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     std::fprintf(stderr, "Qt's Spanish translations (qtbase_es.qm) not found; Qt's own texts stay English\n");
 }
 
+xbase::Place placeOf(QObject* o, const char* event, int line, const QString& caption) {
+  xbase::Place p;
+  p.line = line;
+  if (!o) {
+    p.step = event;
+    return p;
+  }
+  auto nameOf = [](const QObject* x) {
+    if (!x->objectName().isEmpty()) return x->objectName();
+    if (x->isWidgetType()) return static_cast<const QWidget*>(x)->windowTitle();
+    return QString();
+  };
+  QObject* top = o->isWidgetType() ? static_cast<QWidget*>(o)->window() : o;
+  p.program = nameOf(top).toStdString();
+  QString words = top == o ? QString() : o->objectName();
+  if (words.isEmpty() && top != o) words = QString::fromLatin1(o->metaObject()->className());
+  if (!words.isEmpty()) words += QLatin1Char('.');
+  words += QLatin1String(event);
+  QString shown = caption;
+  if (shown.isEmpty())
+    if (auto* b = qobject_cast<QAbstractButton*>(o)) shown = b->text();
+  shown.remove(QLatin1Char('&'));
+  if (!shown.isEmpty()) words += QStringLiteral(" (\"%1\")").arg(shown);
+  p.step = words.toStdString();
+  return p;
+}
+
+xbase::Step stepOf(QObject* o, const char* event, int line, const QString& caption) {
+  return xbase::Step(std::function<xbase::Place()>([o = QPointer<QObject>(o), event, line, caption] {
+    return placeOf(o.data(), event, line, caption);
+  }));
+}
+
+namespace {
+
+// The place of an error thrown from an event handler no step covers: the
+// receiver and the kind of event (its number the place, for want of a line).
+void offerEventPlace(QObject* receiver, QEvent* event) {
+  const char* kind = QEvent::staticMetaObject.enumerator(QEvent::staticMetaObject.indexOfEnumerator("Type"))
+                         .valueToKey(event->type());
+  xbase::offerPlace(placeOf(receiver, kind ? kind : "Event", int(event->type())));
+}
+
+}  // namespace
+
 void Application::setErrorHandler(ErrorHandler h) { handler() = std::move(h); }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -110,6 +166,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   } catch (...) {
     // A throwing handler would unwind into Qt again: that ends the program.
     try {
+      offerEventPlace(receiver, event);
       reportError(std::current_exception());
     } catch (...) {
       std::terminate();

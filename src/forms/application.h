@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <exception>
 #include <functional>
+#include <source_location>
+
+#include "xbase/place.h"
 
 namespace forms {
 
@@ -30,7 +33,16 @@ bool loadSpanishTranslations(QCoreApplication& app);
 // Hands an exception to the installed error handler, as notify() does.
 void reportError(std::exception_ptr e);
 
-// Runs f; an exception from it goes to the error handler. False then.
-bool guarded(const std::function<void()>& f);
+// Runs f; an exception from it goes to the error handler. False then. The
+// error is reported at the line of the call, in the active window, unless a
+// step inside f names its place.
+bool guarded(const std::function<void()>& f, std::source_location where = std::source_location::current());
+
+// The place of an error in a handler of a control: its window (by object name,
+// else caption), the control and the event in words ("cmdGrabar.Click
+// ("Grabar")"), and the line the handler was given at.
+xbase::Place placeOf(QObject* o, const char* event, int line, const QString& caption = QString());
+// A step for a handler of o; names are worked out only if an exception leaves it.
+xbase::Step stepOf(QObject* o, const char* event, int line, const QString& caption = QString());
 
 }  // namespace forms

@@ -37,7 +37,9 @@ Button::Button(const QString& text, const QString& tip, QWidget* parent)
   if (!tip.isEmpty()) setToolTip(tip);
 }
 
-void Button::onClick(std::function<void()> action) { forms::onClick(this, std::move(action)); }
+void Button::onClick(std::function<void()> action, std::source_location where) {
+  forms::onClick(this, std::move(action), where);
+}
 
 void activate(QAbstractButton* b) {
   if (!b->isEnabled() || !b->isVisible()) return;
@@ -117,17 +119,26 @@ void OptionGroup::setValue(int n) {
   }
 }
 
-void OptionGroup::onChange(std::function<void(int)> f) {
-  connect(group_, &QButtonGroup::idToggled, this, [f = std::move(f)](int id, bool on) {
-    if (on) guarded([&] { f(id); });
+void OptionGroup::onChange(std::function<void(int)> f, std::source_location where) {
+  connect(group_, &QButtonGroup::idToggled, this, [this, line = int(where.line()), f = std::move(f)](int id, bool on) {
+    if (on)
+      guarded([&] {
+        xbase::Step step = stepOf(this, "InteractiveChange", line);
+        f(id);
+      });
   });
 }
 
 ShortcutMenu::ShortcutMenu(QWidget* parent) : QMenu(parent) {}
 
-QAction* ShortcutMenu::addItem(const QString& text, std::function<void()> action) {
+QAction* ShortcutMenu::addItem(const QString& text, std::function<void()> action, std::source_location where) {
   QAction* a = addAction(caption(text));
-  connect(a, &QAction::triggered, this, [action = std::move(action)] { guarded(action); });
+  connect(a, &QAction::triggered, this, [this, a, line = int(where.line()), action = std::move(action)] {
+    guarded([&] {
+      xbase::Step step = stepOf(this, "Click", line, a->text());
+      action();
+    });
+  });
   return a;
 }
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <functional>
+#include <source_location>
 #include <utility>
 #include <vector>
 
@@ -29,7 +30,7 @@ QString caption(const QString& text);
 class Button : public QPushButton {
  public:
   explicit Button(const QString& text, const QString& tip = QString(), QWidget* parent = nullptr);
-  void onClick(std::function<void()> action);
+  void onClick(std::function<void()> action, std::source_location where = std::source_location::current());
   // What the hot key does: take the focus, then click.
   void activate();
 
@@ -75,7 +76,7 @@ class OptionGroup : public QGroupBox {
   QRadioButton* addOption(const QString& text);
   int value() const;
   void setValue(int n);
-  void onChange(std::function<void(int)> f);
+  void onChange(std::function<void(int)> f, std::source_location where = std::source_location::current());
 
  private:
   QButtonGroup* group_;
@@ -86,7 +87,8 @@ class OptionGroup : public QGroupBox {
 class ShortcutMenu : public QMenu {
  public:
   explicit ShortcutMenu(QWidget* parent = nullptr);
-  QAction* addItem(const QString& text, std::function<void()> action);
+  QAction* addItem(const QString& text, std::function<void()> action,
+                   std::source_location where = std::source_location::current());
   // Shows the menu at the mouse without waiting; the chosen item runs its action.
   void popupAtMouse();
 };

@@ -42,8 +42,12 @@ class TextBox : public QLineEdit {
   bool capitals() const { return capitals_; }
   bool selectOnEntry() const { return selectOnEntry_; }
 
-  void onEnter(EnterHandler h) { forms::onEnter(this, std::move(h)); }
-  void onLeave(LeaveHandler h) { forms::onLeave(this, std::move(h)); }
+  void onEnter(EnterHandler h, std::source_location where = std::source_location::current()) {
+    forms::onEnter(this, std::move(h), where);
+  }
+  void onLeave(LeaveHandler h, std::source_location where = std::source_location::current()) {
+    forms::onLeave(this, std::move(h), where);
+  }
 
  protected:
   void focusInEvent(QFocusEvent* e) override;

@@ -60,6 +60,7 @@ class Hooks : public QObject {
   EnterHandler enter;
   LeaveHandler leave;
   LeaveHandler check;
+  int enterLine = 0, leaveLine = 0;
 
   bool hasLeave() const { return bool(leave) || bool(check); }
 
@@ -75,6 +76,7 @@ class Hooks : public QObject {
     } reset{alive, inHandler_};
     Leave r = Leave::stay();  // a handler that fails keeps the focus
     guarded([&] {
+      xbase::Step step = stepOf(w_, "Valid", leaveLine);
       Leave v = check ? check() : Leave::proceed();
       if (alive && !v.stays() && !v.target() && leave) v = leave();
       r = v;
@@ -83,7 +85,11 @@ class Hooks : public QObject {
   }
 
   void runEnter() {
-    if (enter) guarded(enter);
+    if (enter)
+      guarded([&] {
+        xbase::Step step = stepOf(w_, "GotFocus", enterLine);
+        enter();
+      });
   }
 
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -216,8 +222,16 @@ class Hooks : public QObject {
 
 }  // namespace
 
-void onEnter(QWidget* w, EnterHandler h) { Hooks::of(w)->enter = std::move(h); }
-void onLeave(QWidget* w, LeaveHandler h) { Hooks::of(w)->leave = std::move(h); }
+void onEnter(QWidget* w, EnterHandler h, std::source_location where) {
+  Hooks* hooks = Hooks::of(w);
+  hooks->enter = std::move(h);
+  hooks->enterLine = int(where.line());
+}
+void onLeave(QWidget* w, LeaveHandler h, std::source_location where) {
+  Hooks* hooks = Hooks::of(w);
+  hooks->leave = std::move(h);
+  hooks->leaveLine = int(where.line());
+}
 void setLeaveCheck(QWidget* w, LeaveHandler check) { Hooks::of(w)->check = std::move(check); }
 
 void afterPendingLeaves(std::function<void()> action) {
@@ -228,9 +242,15 @@ void afterPendingLeaves(std::function<void()> action) {
   }
 }
 
-void onClick(QAbstractButton* b, std::function<void()> action) {
-  QObject::connect(b, &QAbstractButton::clicked, b, [action = std::move(action)] {
-    afterPendingLeaves([action] { guarded(action); });
+void onClick(QAbstractButton* b, std::function<void()> action, std::source_location where) {
+  const int line = int(where.line());
+  QObject::connect(b, &QAbstractButton::clicked, b, [b, line, action = std::move(action)] {
+    afterPendingLeaves([b = QPointer<QAbstractButton>(b), line, action] {
+      guarded([&] {
+        xbase::Step step = stepOf(b.data(), "Click", line);
+        action();
+      });
+    });
   });
 }
 

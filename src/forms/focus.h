@@ -13,6 +13,7 @@
 // for it, and a refusal puts the focus back and drops them.
 #include <QWidget>
 #include <functional>
+#include <source_location>
 
 class QAbstractButton;
 
@@ -42,8 +43,9 @@ class Leave {
 using EnterHandler = std::function<void()>;
 using LeaveHandler = std::function<Leave()>;
 
-void onEnter(QWidget* w, EnterHandler h);
-void onLeave(QWidget* w, LeaveHandler h);
+// An error in a handler is reported at the line it was given at.
+void onEnter(QWidget* w, EnterHandler h, std::source_location where = std::source_location::current());
+void onLeave(QWidget* w, LeaveHandler h, std::source_location where = std::source_location::current());
 // A control's own check (a date box's date), run before its leave handler.
 void setLeaveCheck(QWidget* w, LeaveHandler check);
 
@@ -51,7 +53,8 @@ void setLeaveCheck(QWidget* w, LeaveHandler check);
 // drops it when one of them kept the focus. Runs it at once when none is pending.
 void afterPendingLeaves(std::function<void()> action);
 // A button's click, run through afterPendingLeaves.
-void onClick(QAbstractButton* b, std::function<void()> action);
+void onClick(QAbstractButton* b, std::function<void()> action,
+             std::source_location where = std::source_location::current());
 
 // True when Enter moves to the next control (text, combo, check and option
 // boxes), as Tab does.

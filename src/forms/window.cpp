@@ -11,6 +11,9 @@
 #ifdef VORENTIA_XCB
 #include <xcb/xcb.h>
 #endif
+#include <exception>
+
+#include "xbase/place.h"
 
 namespace forms {
 namespace {
@@ -71,11 +74,18 @@ int titleWidth(const QString& caption) {
   return QFontMetrics(f).horizontalAdvance(caption) + 150;
 }
 
-Window::Window(const QString& caption, const WindowOptions& options, QWidget* parent)
-    : QDialog(parent), options_(options) {
+Window::Window(const QString& caption, const WindowOptions& options, QWidget* parent, std::source_location where)
+    : QDialog(parent), options_(options), line_(int(where.line())), uncaught_(std::uncaught_exceptions()) {
   setWindowTitle(caption);
   applyOptions(*this, options_);
   setModal(options_.modal);
+}
+
+Window::~Window() {
+  if (std::uncaught_exceptions() > uncaught_ && !shown_) {
+    const bool unnamed = objectName().isEmpty();
+    xbase::offerPlace({(unnamed ? windowTitle() : objectName()).toStdString(), "Load", line_, unnamed});
+  }
 }
 
 void Window::finish(int result) {
@@ -97,6 +107,7 @@ void Window::closeEvent(QCloseEvent* e) {
 }
 
 void Window::showEvent(QShowEvent* e) {
+  shown_ = true;
   QDialog::showEvent(e);
   // Never smaller than the layout needs, nor narrower than the caption.
   if (layout()) layout()->activate();

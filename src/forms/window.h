@@ -4,6 +4,7 @@
 // dialogs are opened through the dialog runner, so tests can drive them
 // without a nested event loop.
 #include <QDialog>
+#include <source_location>
 
 namespace forms {
 
@@ -38,8 +39,11 @@ int titleWidth(const QString& caption);
 
 class Window : public QDialog {
  public:
-  explicit Window(const QString& caption, const WindowOptions& options = {},
-                  QWidget* parent = nullptr);
+  // A window that fails before it is shown is reported as failing in its
+  // Load, at the line of its constructor.
+  explicit Window(const QString& caption, const WindowOptions& options = {}, QWidget* parent = nullptr,
+                  std::source_location where = std::source_location::current());
+  ~Window() override;
 
   const WindowOptions& options() const { return options_; }
   // Closes the window with a result; the way out of a window without close box.
@@ -54,6 +58,9 @@ class Window : public QDialog {
  private:
   WindowOptions options_;
   bool finishing_ = false;
+  bool shown_ = false;
+  int line_;
+  int uncaught_;
 };
 
 // Opens modal dialogs. The standard runner runs exec(); tests install a

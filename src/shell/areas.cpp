@@ -2,19 +2,26 @@
 
 #include <map>
 
+#include "xbase/place.h"
+
 namespace shell {
 namespace {
 
-std::map<std::string, Opener, std::less<>>& openers() {
-  static std::map<std::string, Opener, std::less<>> m;
+struct Entry {
+  Opener open;
+  int line = 0;
+};
+
+std::map<std::string, Entry, std::less<>>& openers() {
+  static std::map<std::string, Entry, std::less<>> m;
   return m;
 }
 
 }  // namespace
 
-void registerArea(std::string_view window, Opener open) {
+void registerArea(std::string_view window, Opener open, std::source_location where) {
   if (open)
-    openers()[std::string(window)] = std::move(open);
+    openers()[std::string(window)] = Entry{std::move(open), int(where.line())};
   else if (auto it = openers().find(window); it != openers().end())
     openers().erase(it);
 }
@@ -30,8 +37,10 @@ std::vector<std::string> areaNames() {
 bool openArea(std::string_view window, Session& s, QWidget* from) {
   auto it = openers().find(window);
   if (it == openers().end()) return false;
-  Opener open = it->second;  // the opener may register others while it runs
-  open(s, from);
+  Entry entry = it->second;  // the opener may register others while it runs
+  xbase::Step step{std::function<xbase::Place()>(
+      [name = std::string(window), line = entry.line] { return xbase::Place{name, "Load", line}; })};
+  entry.open(s, from);
   return true;
 }
 

@@ -5,17 +5,6 @@
 #include "xbase/error.h"
 
 namespace shell {
-namespace {
-
-struct Place {
-  std::string program, code;
-  int line = 0;
-};
-
-thread_local int depth = 0;
-thread_local std::optional<Place> failed;
-
-}  // namespace
 
 std::vector<std::string> ctrlerrorLines(const ErrorReport& r) {
   return {
@@ -29,19 +18,6 @@ std::vector<std::string> ctrlerrorLines(const ErrorReport& r) {
       "Numero de linea del Error: " + std::to_string(r.line),
       "Programa con Error...... : " + r.program,
   };
-}
-
-Step::Step(const char* program, const char* code, std::source_location where)
-    : program_(program), code_(code), where_(where), uncaught_(std::uncaught_exceptions()) {
-  // A new outermost step is a new event: a place left by an exception that
-  // was handled on the way is no longer of interest.
-  if (depth++ == 0) failed.reset();
-}
-
-Step::~Step() {
-  --depth;
-  if (std::uncaught_exceptions() > uncaught_ && !failed)
-    failed = Place{program_, code_, static_cast<int>(where_.line())};
 }
 
 ErrorReport describe(std::exception_ptr e) {
@@ -60,11 +36,10 @@ ErrorReport describe(std::exception_ptr e) {
     r.number = xbase::kInternal;
     r.message = "unknown error";
   }
-  if (failed) {
-    r.program = failed->program;
-    r.code = failed->code;
-    r.line = failed->line;
-    failed.reset();
+  if (std::optional<xbase::Place> p = xbase::takeFailedPlace()) {
+    r.program = p->program;
+    r.code = p->step;
+    r.line = p->line;
   }
   return r;
 }

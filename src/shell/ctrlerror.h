@@ -2,9 +2,10 @@
 // The report of the global error handler: the five values of an error that no
 // window handled, and the lines the handler shows before the program ends.
 #include <exception>
-#include <source_location>
 #include <string>
 #include <vector>
+
+#include "xbase/place.h"
 
 namespace shell {
 
@@ -22,20 +23,7 @@ std::vector<std::string> ctrlerrorLines(const ErrorReport& r);
 // Marks a step of a window or procedure, so that an exception leaving it can
 // be reported with its place. The innermost step an exception unwinds through
 // is the one reported.
-class Step {
- public:
-  Step(const char* program, const char* code,
-       std::source_location where = std::source_location::current());
-  ~Step();
-  Step(const Step&) = delete;
-  Step& operator=(const Step&) = delete;
-
- private:
-  const char* program_;
-  const char* code_;
-  std::source_location where_;
-  int uncaught_;
-};
+using Step = xbase::Step;
 
 // The report of a caught exception: xbase::Error gives its number, other
 // exceptions the internal-error number; the place is the step it left, when

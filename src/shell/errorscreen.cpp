@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "forms/application.h"
 #include "forms/prompter.h"
@@ -31,6 +35,24 @@ QString activeProgram() {
   return w->objectName().isEmpty() ? w->windowTitle() : w->objectName();
 }
 
+// The report's lines broken to `columns`, at a blank where there is one; what
+// follows goes on below the value column, so the labels stay in theirs.
+QStringList wrapped(const QStringList& lines, int columns) {
+  constexpr int kValueColumn = 27;  // "Mensaje de Error.........: "
+  columns = std::max(columns, kValueColumn + 20);
+  QStringList out;
+  for (QString line : lines) {
+    while (line.size() > columns) {
+      qsizetype cut = line.lastIndexOf(QLatin1Char(' '), columns);
+      if (cut <= kValueColumn) cut = columns;
+      out << line.left(cut);
+      line = QString(kValueColumn, QLatin1Char(' ')) + line.mid(cut).trimmed();
+    }
+    out << line;
+  }
+  return out;
+}
+
 }  // namespace
 
 ErrorScreen::ErrorScreen(const ErrorReport& r, QWidget* parent)
@@ -40,13 +62,18 @@ ErrorScreen::ErrorScreen(const ErrorReport& r, QWidget* parent)
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 20, 24, 20);
-  auto* text = new QLabel(lines_.join(QLatin1Char('\n')), this);
+  auto* text = new QLabel(this);
   text->setObjectName(QStringLiteral("lblReporte"));
   // The report lines up its values in columns: a fixed-pitch face on every platform.
   QFont mono(QStringLiteral("DejaVu Sans Mono"));
   mono.setStyleHint(QFont::Monospace);
   mono.setFixedPitch(true);
   text->setFont(mono);
+  // A long message goes on over more lines, never past the screen's edge.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int room = (screen ? screen->availableGeometry().width() : 1024) - 2 * 24 - 40;
+  const int columns = std::min(100, room / std::max(1, QFontMetrics(mono).horizontalAdvance(QLatin1Char('M'))));
+  text->setText(wrapped(lines_, columns).join(QLatin1Char('\n')));
   text->setTextFormat(Qt::PlainText);
   text->setWordWrap(false);
   layout->addWidget(text);

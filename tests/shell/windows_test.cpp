@@ -4,7 +4,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QTest>
 #include <functional>
 
@@ -533,6 +535,160 @@ TEST_F(Windows, APortThatTakesNoPrintoutIsNamedInOneMessage) {
     EXPECT_FALSE(ends.ended());
     EXPECT_TRUE(std::filesystem::is_empty(temp));
   }
+}
+
+namespace {
+
+// Windows of a test area, each failing in one of the ways a window can.
+class Failing : public forms::Window {
+ public:
+  enum class How { Click, Valid, Load, UnnamedLoad, KeyPress };
+  static inline int clickLine = 0, validLine = 0, loadLine = 0;
+
+  Failing(Session& s, How how, QWidget* parent = nullptr)
+      : forms::Window(QStringLiteral("VENTANA DE PRUEBA"), {}, parent),
+        s_(s),
+        how_(how),
+        early_(how == How::UnnamedLoad ? (s.tables.use("NOEXISTE"), 1) : 0) {  // the line of its Load
+    loadLine = __LINE__ - 1;
+    setObjectName(QStringLiteral("FORMPRUEBA"));
+    if (how == How::Load) s.tables.use("NOEXISTE");
+    auto* l = new QVBoxLayout(this);
+    number_ = new forms::TextBox(this);
+    number_->setObjectName(QStringLiteral("txtNumero"));
+    save_ = new forms::Button(QStringLiteral("\\<Grabar"), QString(), this);
+    save_->setObjectName(QStringLiteral("cmdGrabar"));
+    l->addWidget(number_);
+    l->addWidget(save_);
+    save_->onClick([this] { s_.tables.use("NOEXISTE"); });
+    clickLine = __LINE__ - 1;
+    number_->onLeave([this] {
+      if (how_ == How::Valid) s_.tables.use("NOEXISTE");
+      return forms::Leave::proceed();
+    });
+    validLine = __LINE__ - 4;
+  }
+  forms::TextBox* number_;
+  forms::Button* save_;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (how_ == How::KeyPress && e->key() == Qt::Key_F5) s_.tables.use("NOEXISTE");
+    forms::Window::keyPressEvent(e);
+  }
+
+ private:
+  Session& s_;
+  How how_;
+  int early_;
+};
+
+}  // namespace
+
+TEST_F(Windows, AnErrorInANestedWindowIsReportedWithItsWindowStepAndLine) {
+  using How = Failing::How;
+  struct Case {
+    const char* what;
+    How how;
+    std::string program, step;
+    const int* line;
+    int fixedLine;  // when the line is not one of the window's
+    bool viaArea = false;
+  };
+  const Case cases[] = {
+      {"a click", How::Click, "FORMPRUEBA", "cmdGrabar.Click (\"Grabar\")", &Failing::clickLine, 0},
+      {"a leave handler", How::Valid, "FORMPRUEBA", "txtNumero.Valid", &Failing::validLine, 0},
+      {"its load", How::Load, "FORMPRUEBA", "Load", &Failing::loadLine, 0},
+      {"its load before it has a name: its caption", How::UnnamedLoad, "VENTANA DE PRUEBA", "Load",
+       &Failing::loadLine, 0, false},
+      {"the same, opened as an area: the area's name", How::UnnamedLoad, "formprueba", "Load", &Failing::loadLine,
+       0, true},
+      {"an event no handler covers", How::KeyPress, "FORMPRUEBA", "KeyPress", nullptr, int(QEvent::KeyPress)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Garita g(s);
+    loggedIn(g, "ANA", "uno");
+    // The main window opens the area, whose window opens the failing one from a button of its own.
+    registerArea("pedent", [&c](Session& session, QWidget* from) {
+      forms::Window outer(QStringLiteral("PEDIDOS"), {}, from);
+      outer.setObjectName(QStringLiteral("PEDENT"));
+      auto* open = new forms::Button(QStringLiteral("Abrir"), QString(), &outer);
+      open->setObjectName(QStringLiteral("cmdAbrir"));
+      open->onClick([&session, &c, &outer] {
+        if (c.viaArea) {
+          openArea("formprueba", session, &outer);
+        } else {
+          Failing w(session, c.how, &outer);
+          forms::dialogs().run(w);
+        }
+      });
+      forms::dialogs().run(outer);
+    });
+    registerArea("formprueba", [&c](Session& session, QWidget* from) {
+      Failing w(session, c.how, from);
+      forms::dialogs().run(w);
+    });
+    EndRecorder ends;
+    QStringList shown;
+    ScriptedRunner runner;
+    runner.expect("PEDENT", [&](QDialog& d) {
+      press(d.findChild<forms::Button*>("cmdAbrir"));
+      dynamic_cast<forms::Window&>(d).finish();
+    });
+    if (c.how != How::Load && c.how != How::UnnamedLoad)
+      runner.expect("FORMPRUEBA", [&](QDialog& d) {
+        auto& w = dynamic_cast<Failing&>(d);
+        shelltest::activate(w);
+        if (c.how == How::Click) press(w.save_);
+        if (c.how == How::Valid) {
+          w.number_->setFocus(Qt::TabFocusReason);
+          shelltest::settle();
+          QTest::keyClick(w.number_, Qt::Key_Tab);
+          shelltest::settle();
+        }
+        if (c.how == How::KeyPress) QTest::keyClick(&w, Qt::Key_F5);
+        w.finish();
+      });
+    runner.expect("CTRLERROR", [&](QDialog& d) {
+      shown = dynamic_cast<ErrorScreen&>(d).lines();
+      QTest::keyClick(&d, Qt::Key_Space);
+    });
+    g.show();
+    press(g.button("Command4"));
+    registerArea("pedent", {});
+    registerArea("formprueba", {});
+    EXPECT_TRUE(runner.done());
+    ASSERT_EQ(shown.size(), 9);
+    EXPECT_EQ(shown[4], "Numero del Error.........: 1");
+    EXPECT_TRUE(shown[5].contains("NOEXISTE", Qt::CaseInsensitive)) << shown[5].toStdString();
+    EXPECT_EQ(shown[6].toStdString(), "Linea de C\u00a2digo con Error: " + c.step);
+    EXPECT_EQ(shown[7].toStdString(), "Numero de linea del Error: " + std::to_string(c.line ? *c.line : c.fixedLine));
+    EXPECT_EQ(shown[8].toStdString(), "Programa con Error...... : " + c.program);
+    EXPECT_FALSE(ends.codes().empty());
+    g.hide();
+    s.tables.use("PERFIL");
+  }
+}
+
+TEST_F(Windows, TheErrorReportWrapsALongMessage) {
+  const std::string path(20, 'D');
+  ErrorReport r{1104, "cannot write the print file /srv/" + path + "/" + path + "/tmp/ABCDEFGH.txt: " +
+                          "No space left on device, while the delivery voucher of delivery 1234 was printed",
+                "cmdImprimir.Click (\"Imprimir\")", 120, "PEDENT"};
+  ErrorScreen e(r);
+  e.resize(e.sizeHint());
+  auto* label = e.findChild<QLabel*>("lblReporte");
+  ASSERT_NE(label, nullptr);
+  const QStringList shownLines = label->text().split(QLatin1Char('\n'));
+  EXPECT_GT(shownLines.size(), 9);
+  for (const QString& l : shownLines) EXPECT_LE(l.size(), 100) << l.toStdString();
+  // Nothing of the message is lost on the way (a word longer than the line is cut where it must be).
+  auto squeezed = [](QString t) { return t.remove(QLatin1Char(' ')).remove(QLatin1Char('\n')); };
+  EXPECT_TRUE(squeezed(label->text()).contains(squeezed(QString::fromStdString(r.message))))
+      << label->text().toStdString();
+  EXPECT_LE(e.sizeHint().width(), 1024);
+  ASSERT_TRUE(forms::renderToPng(e, QStringLiteral(VORENTIA_BINARY_DIR "/review/ctrlerror-long.png")));
 }
 
 TEST_F(Windows, AFailedStartUpEndsThroughTheErrorReport) {
