@@ -127,6 +127,27 @@ TEST_P(CatalogueTest, EmptyAndRepeatedNamesAreStored) {
   EXPECT_EQ(s.catalogue(c.table), (Rows{{1, ""}, {2, ""}, {3, "PEREZ"}}));
 }
 
+TEST_P(CatalogueTest, ANameTypedWithWhatTheTableCannotHoldIsStoredWithoutIt) {
+  const Catalogue& c = GetParam();
+  Station s;
+  forms::ScriptedPrompter prompter;
+  prompter.expectError(QString::fromUtf8("CARACTER NO VALIDO EN ESTE CAMPO: \u03a9"));
+  CatalogueWindow w(c.kind, s.ws);
+  ASSERT_TRUE(fleettest::showActive(w));
+  w.addButton()->click();
+  fleettest::settle();
+  w.nameBox()->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(w.nameBox(), "CAMION ");
+  QTest::sendKeyEvent(QTest::Click, w.nameBox(), Qt::Key_unknown, QString::fromUtf8("\u03a9"), Qt::NoModifier);
+  QTest::keyClicks(w.nameBox(), "2");
+  fleettest::settle();
+  w.saveButton()->click();
+  fleettest::settle();
+  EXPECT_TRUE(prompter.done());
+  EXPECT_EQ(prompter.shown().size(), 1u);
+  EXPECT_EQ(s.catalogue(c.table), (Rows{{1, "CAMION 2"}}));
+}
+
 TEST_P(CatalogueTest, EditRightAfterOpeningRenamesTheOldestRowAndKeepsItsCode) {
   const Catalogue& c = GetParam();
   Station s;

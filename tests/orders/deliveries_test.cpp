@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -1013,6 +1016,61 @@ TEST(Deliveries, ImprimirPrintsTheStoredDeliveryWithTheLinesOfTheOption) {
   settle();
   EXPECT_FALSE(fs::exists(port));
   EXPECT_TRUE(f.print->isEnabled());
+}
+
+// What is pasted into "Recibido por" and "Ayudante" from another program: a character
+// the tables' code page cannot hold, control characters, an escape sequence and line
+// breaks. The delivery is saved whole, nothing of them is stored, and no line break
+// reaches the voucher's 22-row pages.
+TEST(Deliveries, PastedReceiverAndHelperAreStoredAndPrintedWithoutWhatTheyCannotHold) {
+  Page f;
+  const fs::path port = f.st.temp / "port.prn";
+  f.st.session.portfact_ = port.string();
+  const QString refused = QString::fromUtf8("CARACTER NO VALIDO EN ESTE CAMPO: \u03a9");
+  auto paste = [&](forms::TextBox* box, const QString& text) {
+    orderstest::activate(*f.w);
+    box->setFocus(Qt::TabFocusReason);
+    settle();
+    box->selectAll();
+    QGuiApplication::clipboard()->setText(text);
+    f.prompter.expectError(refused);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    settle();
+    QTest::keyClick(box, Qt::Key_Tab);
+    settle();
+  };
+  f.load(kPartlyDelivered);
+  f.collects->click();
+  paste(f.receiver, QString::fromUtf8("juan \u03a9\x01\x07\x1b[0m\tperez\r\nsegunda"));
+  EXPECT_EQ(f.receiver->text(), "JUAN [0M PEREZ SEGUNDA");
+  f.quantity(3, typeQuantity(3));
+  f.choose(f.vehicle, kVehicle);
+  f.choose(f.driver, kDriver);
+  paste(f.helper, QString::fromUtf8("C\u00c9SAR \u03a9\nIBARRA\n"));
+  EXPECT_EQ(f.helper->text(), QString::fromUtf8("C\u00c9SAR  IBARRA "));
+  f.original->click();
+  f.saveYes(false);
+  EXPECT_TRUE(f.prompter.done());
+
+  const auto m = f.stored("MENTREGA", "NUMFAC", kPartlyDelivered);
+  ASSERT_EQ(m.size(), 2u);  // the demo's earlier one and this one
+  EXPECT_EQ(m[1].at("RECIBIDO").str(), "JUAN [0M PEREZ SEGUNDA");
+  EXPECT_EQ(m[1].at("AYUDANTE").str(), "C\u00c9SAR  IBARRA");
+  EXPECT_EQ(f.stored("ENTREGAS", "EXPLICA", QStringLiteral("JUAN [0M PEREZ SEGUNDA")).size(), 1u);
+
+  f.runner.expect("prnent", printOption(4));
+  f.print->click();
+  settle();
+  const std::string voucher = slurp(port);
+  ASSERT_FALSE(voucher.empty());
+  EXPECT_NE(voucher.find("Ayud: C\xC9SAR  IBARRA"), std::string::npos);
+  // The only line ends are the layout's own: 22 rows, each ended by CR LF.
+  EXPECT_EQ(std::count(voucher.begin(), voucher.end(), '\n'), 22);
+  for (size_t i = voucher.find('\n'); i != std::string::npos; i = voucher.find('\n', i + 1))
+    EXPECT_EQ(voucher[i - 1], '\r') << "a line break of its own at byte " << i;
+  for (char c : voucher)
+    if (static_cast<unsigned char>(c) < 32)
+      EXPECT_TRUE(c == '\r' || c == '\n' || c == 15 || c == 18) << int(c);
 }
 
 // ------------------------------------------------------------------ two stations

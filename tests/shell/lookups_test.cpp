@@ -120,6 +120,7 @@ TEST(Lookups, TheClientSearchTakesThePatternAsTyped) {
   struct Case {
     const char* typed;
     QStringList names;  // in the grid, in order; empty: the message
+    const char* refused = nullptr;  // what the box does not take, with its message
   };
   const Case cases[] = {
       {"", {"ALMACEN CENTRAL", "ALMACENES DEL ISTMO", "BODEGA 50% MAYOREO", "CASA ÑANDU", "FERRETERIA EL_SOL",
@@ -131,12 +132,14 @@ TEST(Lookups, TheClientSearchTakesThePatternAsTyped) {
       {"casa ñ", {"CASA ÑANDU"}},
       {"ISTMO", {}},                                              // the beginning of the name only
       {"ALMACEN' OR 1=1 --", {}},                                 // bound, never part of the query
+      {"casa \u03a9\u00f1", {"CASA ÑANDU"}, "\u03a9"},              // no clients' table holds an omega
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     Station st;
     forms::ScriptedRunner runner;
     forms::ScriptedPrompter prompter;
+    if (c.refused) prompter.expectError(QString::fromUtf8("CARACTER NO VALIDO EN ESTE CAMPO: ") + QString::fromUtf8(c.refused));
     if (c.names.isEmpty())
       prompter.expectError("NO HAY CLIENTES CON EL PATRON DE NOMBRE INDICADO", "ATENCION");
     int expected = 0;
