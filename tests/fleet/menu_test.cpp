@@ -6,11 +6,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
 
 #include "fleet/fleet.h"
 #include "fleet/fleet_support.h"
+#include "forms/application.h"
 #include "forms/scripted.h"
 #include "shell/areas.h"
+#include "shell/ctrlerror.h"
 #include "shell/session.h"
 
 using fleettest::Station;
@@ -128,6 +131,29 @@ TEST(Menu, ClosingWithoutAChoiceOpensNothing) {
 }
 
 // The shell opens the menu and each window by name on the session's tables.
+// Without its trip log the departure window fails in its load: the report names
+// that window and its load, not the main window the menu came from.
+TEST(Menu, AWindowThatCannotOpenItsTablesIsReportedByItsName) {
+  Station s;
+  stocked(s);
+  s.ws.closeAll();
+  std::filesystem::remove(xbase::Workspace::findFile(s.data(), "MOVCARRO"));
+  std::unique_ptr<forms::ShortcutMenu> menu(fleet::makeMenucons2(s.ws));
+  std::vector<shell::ErrorReport> reports;
+  forms::Application::setErrorHandler(
+      [&reports](std::exception_ptr e) { reports.push_back(shell::describe(e)); });
+  forms::ScriptedPrompter noMessages;
+  forms::ScriptedRunner runner;  // the window never opens
+  menu->actions()[4]->trigger();
+  fleettest::settle();
+  forms::Application::setErrorHandler(nullptr);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].message.find("MOVCARRO"), std::string::npos) << reports[0].message;
+  EXPECT_EQ(reports[0].program, "formsalcarr");
+  EXPECT_EQ(reports[0].code, "Load");
+  EXPECT_GT(reports[0].line, 0);
+}
+
 TEST(Menu, TheShellOpensTheMenuAndTheWindowsByName) {
   Station s;
   stocked(s);
