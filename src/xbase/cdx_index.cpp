@@ -303,7 +303,7 @@ bool TableIndex::keyOf(const IndexedTag& t, uint32_t recno, const uint8_t* rec, 
   return true;
 }
 
-std::string TableIndex::seekKey(const IndexedTag& t, const Value& v, bool exact) const {
+std::optional<std::string> TableIndex::seekKey(const IndexedTag& t, const Value& v, bool exact) const {
   if (!t.broken.empty()) throw Error(kIndexMismatch, t.broken);
   if (keyTypeOf(v) != t.keyType)
     throw Error(kDataTypeMismatch, "a " + std::string(typeName(v.type())) + " value cannot be sought in tag " +
@@ -311,9 +311,7 @@ std::string TableIndex::seekKey(const IndexedTag& t, const Value& v, bool exact)
   int kl = t.tag->keyLength();
   if (t.keyType != 'C') return cdxKeyOf(v, kl);
   std::string key, bad;
-  if (!codec_.encode(v.str(), key, bad))
-    throw Error(kCodePage, "the key sought holds " + bad + ", which code page " +
-                               codePageName(codec_.codePage()) + " cannot hold");
+  if (!codec_.encode(v.str(), key, bad)) return std::nullopt;
   if (key.size() > static_cast<size_t>(kl)) key.resize(static_cast<size_t>(kl));
   if (exact) key.resize(static_cast<size_t>(kl), ' ');
   return key;

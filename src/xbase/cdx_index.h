@@ -94,7 +94,8 @@ class TableIndex {
   // The key of a row in a tag; false when the FOR clause leaves the row out.
   bool keyOf(const IndexedTag& t, uint32_t recno, const uint8_t* rec, std::string& key) const;
   // The key a seek looks for: a prefix for partial seeks, the whole key for exact ones.
-  std::string seekKey(const IndexedTag& t, const Value& v, bool exact) const;
+  // None when the key holds a character the code page cannot hold: no row can hold it either.
+  std::optional<std::string> seekKey(const IndexedTag& t, const Value& v, bool exact) const;
   // The key of a row as a value (character keys as text of the key length).
   Value keyValue(const IndexedTag& t, uint32_t recno, const uint8_t* rec) const;
 

@@ -283,7 +283,12 @@ bool DbfTable::seek(const Value& key, SeekMode mode) {
   return readIndexed([&] {
     IndexedTag& t = activeTag();
     CdxTag& tag = *t.tag;
-    std::string k = index_->seekKey(t, key, mode == SeekMode::Exact);
+    std::optional<std::string> sought = index_->seekKey(t, key, mode == SeekMode::Exact);
+    if (!sought) {  // a key no row can hold, typed from a box that let it through
+      setEof();
+      return false;
+    }
+    const std::string& k = *sought;
     cursor_ = tag.def().descending ? tag.lastAtMost(k) : tag.lowerBound(k);
     cursorStale_ = false;
     auto matches = [&] { return cursor_.valid && cursor_.key.compare(0, k.size(), k) == 0; };

@@ -299,6 +299,28 @@ TEST(CdxTable, RandomWritesKeepEveryTagCurrent) {
   }
 }
 
+// A key holding a character the table's code page cannot hold is found in no
+// row, in every mode, and raises nothing: no row can hold it.
+TEST(CdxTable, AKeyTheCodePageCannotHoldIsNotFound) {
+  TempDir dir;
+  CreateOptions opt;
+  opt.codePage = CodePage::CP437;
+  opt.tags = {{"NAME", "NAME", "", false, false, false}, {"DNAME", "NAME", "", true, false, false}};
+  auto t = Table::create(dir / "n.dbf", {{"NAME", 'C', 12}}, opt);
+  for (const char* n : {"A", "CAMION", "CAMION 2", "\u00d1AME"}) t->append({{"NAME", Value(n)}});
+  for (const char* order : {"NAME", "DNAME"}) {
+    t->setOrder(order);
+    for (SeekMode mode : {SeekMode::Partial, SeekMode::Exact, SeekMode::Soft}) {
+      SCOPED_TRACE(std::string(order) + " " + std::to_string(int(mode)));
+      bool found = true;
+      EXPECT_NO_THROW(found = t->seek(Value("CAMION \u20ac"), mode));  // CP437 has no euro sign
+      EXPECT_FALSE(found);
+      EXPECT_TRUE(t->eof());
+      EXPECT_TRUE(t->seek(Value("\u00d1AME"), mode));  // and its own letters are still found
+    }
+  }
+}
+
 // Several processes append and change key fields at once; every tag holds
 // exactly the table's rows afterwards.
 TEST(CdxTable, ConcurrentWritersLeaveEveryTagConsistent) {
