@@ -13,7 +13,7 @@
 #include "reports/consvta.h"
 #include "reports/reports.h"
 #include "shell/areas.h"
-#include "station_support.h"
+#include "reports_support.h"
 #include "xbase/table.h"
 
 using rptest::Row;

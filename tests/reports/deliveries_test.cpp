@@ -10,7 +10,7 @@
 #include "forms/clock.h"
 #include "forms/scripted.h"
 #include "reports/deliveries.h"
-#include "station_support.h"
+#include "reports_support.h"
 
 using rptest::Row;
 using rptest::Station;

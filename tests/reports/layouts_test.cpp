@@ -10,7 +10,7 @@
 
 #include "report/layout.h"
 #include "report/output.h"
-#include "station_support.h"
+#include "reports_support.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "reports/deliveries.h"
 #include "reports/reportes.h"
 #include "reports/ventas999.h"
-#include "station_support.h"
+#include "reports_support.h"
 
 namespace {
 

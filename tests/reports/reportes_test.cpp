@@ -8,7 +8,7 @@
 #include "reports/reportes.h"
 #include "reports/reports.h"
 #include "shell/areas.h"
-#include "station_support.h"
+#include "reports_support.h"
 
 namespace {
 

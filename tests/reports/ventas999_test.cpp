@@ -14,7 +14,7 @@
 #include "reports/reports.h"
 #include "reports/ventas999.h"
 #include "shell/areas.h"
-#include "station_support.h"
+#include "reports_support.h"
 
 using rptest::Station;
 using xbase::Date;

@@ -13,7 +13,7 @@
 #include "forms/grid.h"
 #include "forms/render.h"
 #include "forms/scripted.h"
-#include "requests_support.h"
+#include "return_requests_support.h"
 #include "returns/returns.h"
 #include "returns_support.h"
 #include "xbase/table.h"

@@ -20,7 +20,7 @@
 #include "returns/regreso1.h"
 #include "returns/returns.h"
 #include "returns_support.h"
-#include "requests_support.h"
+#include "return_requests_support.h"
 #include "shell/acceso.h"
 #include "shell/areas.h"
 #include "xbase/table.h"

@@ -44,18 +44,19 @@ Station::~Station() {
   fs::remove_all(start, ec);
 }
 
-void Station::append(const std::string& table, const std::vector<Row>& rows) {
-  auto t = xbase::Table::open(xbase::Workspace::findFile(data, table));
+void Station::append(const std::string& table, const std::vector<Row>& rows) { append(data, table, rows); }
+
+void Station::append(const fs::path& folder, const std::string& table, const std::vector<Row>& rows) {
+  auto t = xbase::Table::open(xbase::Workspace::findFile(folder, table));
   for (const auto& r : rows) t->append(r);
 }
 
-std::vector<std::map<std::string, xbase::Value>> Station::rows(const std::string& table, const std::string& field,
-                                                               const std::string& value) {
-  auto t = xbase::Table::open(xbase::Workspace::findFile(data, table));
+std::vector<std::map<std::string, xbase::Value>> Station::rows(const std::string& table) { return rows(data, table); }
+
+std::vector<std::map<std::string, xbase::Value>> Station::rows(const fs::path& folder, const std::string& table) {
+  auto t = xbase::Table::open(xbase::Workspace::findFile(folder, table));
   std::vector<std::map<std::string, xbase::Value>> out;
   for (t->goTop(); !t->eof(); t->skip()) {
-    xbase::Value v = t->get(field);
-    if (v.type() != xbase::Type::Character || rtrim(v.str()) != value) continue;
     std::map<std::string, xbase::Value> row;
     for (const xbase::Field& f : t->fields()) {
       xbase::Value x = t->get(f.name);
@@ -63,6 +64,16 @@ std::vector<std::map<std::string, xbase::Value>> Station::rows(const std::string
       row[f.name] = x;
     }
     out.push_back(std::move(row));
+  }
+  return out;
+}
+
+std::vector<std::map<std::string, xbase::Value>> Station::rows(const std::string& table, const std::string& field,
+                                                               const std::string& value) {
+  std::vector<std::map<std::string, xbase::Value>> out;
+  for (auto& r : rows(table)) {
+    const xbase::Value& v = r[field];
+    if (v.type() == xbase::Type::Character && v.str() == value) out.push_back(std::move(r));
   }
   return out;
 }
@@ -100,12 +111,19 @@ void typeOver(QWidget* field, const QString& text) {
   if (QApplication::activeWindow() != field->window()) activate(*field->window());
   field->setFocus(Qt::MouseFocusReason);
   settle();
-  if (auto* e = qobject_cast<QLineEdit*>(field)) e->selectAll();
+  if (auto* e = qobject_cast<QLineEdit*>(field)) {
+    e->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+  }
   type(field, text);
 }
 
 void enterText(QWidget* field, const QString& text) {
   typeOver(field, text);
+  tab(field);
+}
+
+void tab(QWidget* field) {
   QTest::keyClick(field, Qt::Key_Tab);
   settle();
 }
@@ -114,6 +132,10 @@ fs::path shotsFolder() {
   fs::path p = fs::path(VORENTIA_BINARY_DIR) / "shots";
   fs::create_directories(p);
   return p;
+}
+
+QString picturePath(const QString& name) {
+  return QString::fromStdString((shotsFolder() / (name.toStdString() + ".png")).string());
 }
 
 }  // namespace stationtest

@@ -33,8 +33,12 @@ class Station {
   shell::Session session;
   std::filesystem::path start, data, central, temp;
 
-  // Appends rows to a table of the data folder as another program would, through its own handle.
+  // Appends rows to a table of the data folder (or the folder given) as another program would, through its own handle.
   void append(const std::string& table, const std::vector<Row>& rows);
+  void append(const std::filesystem::path& folder, const std::string& table, const std::vector<Row>& rows);
+  // Every row not marked deleted of a data-folder table, texts trimmed, in natural order.
+  std::vector<std::map<std::string, xbase::Value>> rows(const std::string& table);
+  std::vector<std::map<std::string, xbase::Value>> rows(const std::filesystem::path& folder, const std::string& table);
   // The rows not marked deleted of a data-folder table whose `field` trimmed is `value`, in natural order.
   std::vector<std::map<std::string, xbase::Value>> rows(const std::string& table, const std::string& field,
                                                         const std::string& value);
@@ -52,12 +56,16 @@ void type(QWidget* w, const QString& text);
 void typeOver(QWidget* field, const QString& text);
 // Gives the field the focus, types over its text and leaves it with Tab.
 void enterText(QWidget* field, const QString& text);
+// Leaves the focused field with Tab.
+void tab(QWidget* field);
 
 template <class W>
 W* child(QWidget& parent, const char* name);
 
 // Where the tests put the pictures of the windows.
 std::filesystem::path shotsFolder();
+// The picture of that name in the shots folder.
+QString picturePath(const QString& name);
 
 }  // namespace stationtest
 

@@ -1,4 +1,4 @@
-#include "station_support.h"
+#include "reports_support.h"
 
 #include <gtest/gtest.h>
 
