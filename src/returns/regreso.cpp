@@ -294,27 +294,9 @@ void Regreso::zeroAll() {
 }
 
 void Regreso::save() {
-  int64_t sum = 0;
-  for (const CurLine& l : curdped_) {
-    if (cents(l.cantreg) < 0) {
-      forms::prompter().error(QStringLiteral(
-          "NO SE PUEDE CONTINUAR PORQUE HAY VALORES NEGATIVOS EN LA CANTIDAD A REGRESAR...POR FAVOR VERIFIQUE"));
-      return;
-    }
-    sum += cents(l.cantreg);
-  }
-  if (sum == 0) {
-    forms::prompter().error(QStringLiteral("NO SE PUEDE REALIZAR EL REGRESO PORQUE TODAS LAS CANTIDADES A REGRESAR "
-                                           "ESTAN EN CERO(0)...POR FAVOR VERIFIQUE"));
-    return;
-  }
-  if (trimmed(text(devPor_)).empty() || trimmed(text(reason_)).empty()) {
-    forms::prompter().error(QStringLiteral(
-        "DEBE INDICAR EL NOMBRE DE LA PERSONA O CONDUCTOR QUE TRAE LA MERCANCIA O EL MOTIVO DEL REGRESO...POR "
-        "FAVOR VERIFIQUE AMBOS CAMPOS"));
-    devPor_->setFocus(Qt::OtherFocusReason);
-    return;
-  }
+  const ReturnCheck found = confirmReturn(curdped_, text(devPor_), text(reason_));
+  if (found == ReturnCheck::WhoOrWhyMissing) devPor_->setFocus(Qt::OtherFocusReason);
+  if (found != ReturnCheck::Ready) return;
   if (!forms::prompter().ask(mode_ == Mode::Direct ? QStringLiteral("DESEA GRABAR EL REGRESO DE MERCANCIA?")
                                                    : QStringLiteral("DESEA GRABAR ESTA SOLICITUD DE REGRESO?")))
     return;

@@ -242,26 +242,7 @@ void Regreso1::search() {
 
 void Regreso1::save() {
   if (nregreso_.empty()) return;
-  int64_t sum = 0;
-  for (const CurLine& l : curdped_) {
-    if (cents(l.cantreg) < 0) {
-      forms::prompter().error(QStringLiteral(
-          "NO SE PUEDE CONTINUAR PORQUE HAY VALORES NEGATIVOS EN LA CANTIDAD A REGRESAR...POR FAVOR VERIFIQUE"));
-      return;
-    }
-    sum += cents(l.cantreg);
-  }
-  if (sum == 0) {
-    forms::prompter().error(QStringLiteral("NO SE PUEDE REALIZAR EL REGRESO PORQUE TODAS LAS CANTIDADES A REGRESAR "
-                                           "ESTAN EN CERO(0)...POR FAVOR VERIFIQUE"));
-    return;
-  }
-  if (trimmed(text(devPor_)).empty() || trimmed(text(reason_)).empty()) {
-    forms::prompter().error(QStringLiteral(
-        "DEBE INDICAR EL NOMBRE DE LA PERSONA O CONDUCTOR QUE TRAE LA MERCANCIA O EL MOTIVO DEL REGRESO...POR "
-        "FAVOR VERIFIQUE AMBOS CAMPOS"));
-    return;
-  }
+  if (confirmReturn(curdped_, text(devPor_), text(reason_)) != ReturnCheck::Ready) return;
   if (!forms::prompter().ask(QStringLiteral("DESEA PROCESAR EL REGRESO DE MERCANCIA?"))) return;
 
   ReturnHeader h;

@@ -15,6 +15,17 @@ namespace returns {
 
 int64_t cents(double q) { return std::llround(q * 100); }
 
+ReturnCheck checkReturn(const std::vector<CurLine>& lines, const std::string& devPor, const std::string& reason) {
+  int64_t sum = 0;
+  for (const CurLine& l : lines) {
+    if (cents(l.cantreg) < 0) return ReturnCheck::Negative;
+    sum += cents(l.cantreg);
+  }
+  if (sum == 0) return ReturnCheck::AllZero;
+  if (trimmed(devPor).empty() || trimmed(reason).empty()) return ReturnCheck::WhoOrWhyMissing;
+  return ReturnCheck::Ready;
+}
+
 std::string rtrim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;

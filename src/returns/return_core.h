@@ -33,6 +33,11 @@ int64_t cents(double q);
 std::string rtrim(std::string s);
 std::string trimmed(const std::string& s);
 
+// What a save of return quantities finds first: a negative quantity, every
+// quantity zero, or the one who brings the goods or the reason left blank.
+enum class ReturnCheck { Ready, Negative, AllZero, WhoOrWhyMissing };
+ReturnCheck checkReturn(const std::vector<CurLine>& lines, const std::string& devPor, const std::string& reason);
+
 // "REG. MERC. >>DEV.POR: " and the name, trimmed.
 std::string explicaText(const std::string& devPor);
 // A typed return number in its stored form: trimmed, zero-padded on the left to 8.

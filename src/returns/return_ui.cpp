@@ -12,6 +12,7 @@
 #include "forms/controls.h"
 #include "forms/fields.h"
 #include "forms/grid.h"
+#include "forms/prompter.h"
 #include "xbase/error.h"
 
 namespace returns {
@@ -25,6 +26,28 @@ void legibleWhenDisabled(QLineEdit* e) {
 void displayOnly(QLineEdit* e) {
   common::displayOnly(e);
   legibleWhenDisabled(e);
+}
+
+ReturnCheck confirmReturn(const std::vector<CurLine>& lines, const std::string& devPor, const std::string& reason) {
+  const ReturnCheck found = checkReturn(lines, devPor, reason);
+  switch (found) {
+    case ReturnCheck::Ready:
+      break;
+    case ReturnCheck::Negative:
+      forms::prompter().error(QStringLiteral(
+          "NO SE PUEDE CONTINUAR PORQUE HAY VALORES NEGATIVOS EN LA CANTIDAD A REGRESAR...POR FAVOR VERIFIQUE"));
+      break;
+    case ReturnCheck::AllZero:
+      forms::prompter().error(QStringLiteral("NO SE PUEDE REALIZAR EL REGRESO PORQUE TODAS LAS CANTIDADES A REGRESAR "
+                                             "ESTAN EN CERO(0)...POR FAVOR VERIFIQUE"));
+      break;
+    case ReturnCheck::WhoOrWhyMissing:
+      forms::prompter().error(QStringLiteral(
+          "DEBE INDICAR EL NOMBRE DE LA PERSONA O CONDUCTOR QUE TRAE LA MERCANCIA O EL MOTIVO DEL REGRESO...POR "
+          "FAVOR VERIFIQUE AMBOS CAMPOS"));
+      break;
+  }
+  return found;
 }
 
 forms::TextBox* displayBox(QWidget* parent, const char* name, int chars) {

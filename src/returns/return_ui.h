@@ -26,6 +26,8 @@ namespace returns {
 // Read only, out of the tab order, legible.
 void displayOnly(QLineEdit* e);
 void legibleWhenDisabled(QLineEdit* e);
+// The save's check with its message; what it found.
+ReturnCheck confirmReturn(const std::vector<CurLine>& lines, const std::string& devPor, const std::string& reason);
 // A display box `chars` wide.
 forms::TextBox* displayBox(QWidget* parent, const char* name, int chars);
 
