@@ -1068,9 +1068,11 @@ TEST(Deliveries, PastedReceiverAndHelperAreStoredAndPrintedWithoutWhatTheyCannot
   EXPECT_EQ(std::count(voucher.begin(), voucher.end(), '\n'), 22);
   for (size_t i = voucher.find('\n'); i != std::string::npos; i = voucher.find('\n', i + 1))
     EXPECT_EQ(voucher[i - 1], '\r') << "a line break of its own at byte " << i;
-  for (char c : voucher)
-    if (static_cast<unsigned char>(c) < 32)
+  for (char c : voucher) {
+    if (static_cast<unsigned char>(c) < 32) {
       EXPECT_TRUE(c == '\r' || c == '\n' || c == 15 || c == 18) << int(c);
+    }
+  }
 }
 
 // ------------------------------------------------------------------ two stations
