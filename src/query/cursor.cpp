@@ -172,6 +172,19 @@ void Cursor::remove() {
   settleForward(pos_);
 }
 
+void Cursor::removeWhere(const std::function<bool(size_t row)>& drop) {
+  requireEditable("remove rows");
+  // The kept rows move down behind the pass, so drop(r) still finds row r where it was.
+  size_t kept = 0;
+  for (size_t r = 0; r < rows_.size(); ++r) {
+    if (drop(r)) continue;
+    if (kept != r) rows_[kept] = std::move(rows_[r]);
+    ++kept;
+  }
+  rows_.resize(kept);
+  goTop();
+}
+
 void Cursor::setFilter(Filter filter) {
   filter_ = std::move(filter);
   if (!eof_ && !visible(pos_)) settleForward(pos_);

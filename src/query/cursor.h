@@ -63,6 +63,11 @@ class Cursor {
   // row out and moves to the next row that passes the filter.
   void set(std::string_view column, xbase::Value v);
   void remove();
+  // Takes out, in one pass, every stored row (filtered out or not) for which
+  // drop(row) is true, row being its place before any was taken out; then
+  // goes to the top. For many rows at once, where remove() each time would
+  // move all the rows after it.
+  void removeWhere(const std::function<bool(size_t row)>& drop);
 
   void setFilter(Filter filter);  // nullptr clears it; stays on the current row if it passes
 

@@ -110,14 +110,9 @@ std::shared_ptr<query::Cursor> undelivered(query::Engine& e, xbase::Date from, x
   // A table object of its own: the station's MENTREGA keeps its order and row.
   auto deliveries = xbase::Table::open(e.resolve("MENTREGA"));
   deliveries->setOrder("MENT2");
-  orders->goTop();
-  while (!orders->eof()) {
-    if (deliveries->seek(orders->get("factura"), xbase::SeekMode::Exact))
-      orders->remove();
-    else
-      orders->skip();
-  }
-  orders->goTop();
+  orders->removeWhere([&](size_t row) {
+    return deliveries->seek(orders->value(row, "factura"), xbase::SeekMode::Exact);
+  });
   return orders;
 }
 

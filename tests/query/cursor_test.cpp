@@ -87,10 +87,26 @@ TEST(Cursor, EditableCursorChangesAndRemovesRows) {
   EXPECT_EQ(c.rowCount(), 2u);
 }
 
+TEST(Cursor, RemoveWhereTakesOutManyRowsInOnePassFilteredOrNot) {
+  Cursor c = orders(Cursor::Mode::Editable);
+  c.setFilter([](const Cursor& k, size_t row) { return k.value(row, "factura").str() != "F1"; });
+  std::vector<std::string> seen;
+  c.removeWhere([&](size_t row) {
+    seen.push_back(c.value(row, "factura").str());
+    return c.value(row, "numcli").num() == 20 || c.value(row, "numcli").num() == 30;
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"F1", "F2", "F3", "F4", "F5"}));  // each row once, as it stood
+  EXPECT_EQ(c.rowCount(), 3u);
+  EXPECT_EQ(c.value(0, "factura").str(), "F1");  // filtered out, kept
+  EXPECT_EQ(c.get("factura").str(), "F4");       // at the top of what the filter lets through
+  EXPECT_EQ(walk(c), (std::vector<std::string>{"F4", "F5"}));
+}
+
 TEST(Cursor, ReadOnlyCursorRefusesWrites) {
   Cursor c = orders(Cursor::Mode::ReadOnly);
   EXPECT_THROW(c.set("numcli", Value(1)), xbase::Error);
   EXPECT_THROW(c.remove(), xbase::Error);
+  EXPECT_THROW(c.removeWhere([](size_t) { return true; }), xbase::Error);
   EXPECT_EQ(c.rowCount(), 5u);
   EXPECT_EQ(c.get("numcli").num(), 10);
 }
