@@ -564,12 +564,40 @@ void CdxFile::commit(Order order) {
     auto reused = [&](uint32_t at) { return std::binary_search(reused_.begin(), reused_.end(), at); };
     for (size_t i = 0; i < outs_.size(); ++i)
       if (outs_[i].at < diskEnd_ && reused(outs_[i].at)) writeRaw(outs_[i].at, imageOf(i), kPage);
-    for (int pass = 0; pass < 2; ++pass) {
-      bool leaves = (pass == 0) == (order == Order::Erases);
-      for (size_t i = 0; i < outs_.size(); ++i)
-        if (outs_[i].at < diskEnd_ && outs_[i].leaf == leaves && !reused(outs_[i].at))
-          writeRaw(outs_[i].at, imageOf(i), kPage);
+    // Each page in use after (for Inserts; before, for Erases) every changed
+    // page above it: a parent that takes a new page's entry before the page it
+    // split from lets go of its keys, a separator that rises before its key.
+    inUse_.clear();
+    for (size_t i = 0; i < outs_.size(); ++i)
+      if (outs_[i].at < diskEnd_ && !reused(outs_[i].at)) inUse_.push_back(i);
+    if (inUse_.size() > 1) {
+      auto index = [&](uint32_t at) -> long {
+        auto it = std::lower_bound(outs_.begin(), outs_.end(), at, [](const Out& o, uint32_t a) { return o.at < a; });
+        return it != outs_.end() && it->at == at ? long(it - outs_.begin()) : -1;
+      };
+      // Depth below the highest changed page: one more than a changed parent's.
+      std::vector<int> depth(outs_.size(), 0);
+      for (bool moved = true; moved;) {
+        moved = false;
+        for (size_t i : inUse_) {
+          if (outs_[i].leaf) continue;
+          for (uint32_t c : cache_.at(outs_[i].at)->children) {
+            long j = index(c);
+            if (j >= 0 && depth[size_t(j)] < depth[i] + 1 && depth[i] < kMaxDepth) {
+              depth[size_t(j)] = depth[i] + 1;
+              moved = true;
+            }
+          }
+        }
+      }
+      // Interior pages, then leaves, each from the top (for Erases the reverse).
+      auto rank = [&](size_t i) {
+        int r = (outs_[i].leaf ? 1 : 0) * (kMaxDepth + 1) + depth[i];
+        return order == Order::Inserts ? r : -r;
+      };
+      std::stable_sort(inUse_.begin(), inUse_.end(), [&](size_t a, size_t b) { return rank(a) < rank(b); });
     }
+    for (size_t i : inUse_) writeRaw(outs_[i].at, imageOf(i), kPage);
     // 4. Pages no tree points at any more join the free list.
     for (auto& [p, next] : pendingFree_) {
       uint8_t raw[512] = {};

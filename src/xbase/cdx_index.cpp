@@ -327,21 +327,34 @@ Value TableIndex::keyValue(const IndexedTag& t, uint32_t recno, const uint8_t* r
   return Value(codec_.decode(key));
 }
 
-void TableIndex::stage(uint32_t recno, const uint8_t* oldBytes, const uint8_t* newBytes) {
+void TableIndex::stage(uint32_t recno, const uint8_t* oldBytes, const uint8_t* newBytes, const RowReader& readRow) {
   std::vector<Move>& moves = moves_;
   moves.clear();
+  staleUnique_.clear();
   movesRecno_ = recno;
+  std::vector<uint8_t> other;
   for (auto& t : tags_) {
     Move m{&t, false, false, {}, {}};
     if (oldBytes) m.had = keyOf(t, recno, oldBytes, m.oldKey);
     m.has = keyOf(t, recno, newBytes, m.newKey);
     if (m.had == m.has && m.oldKey == m.newKey) continue;
-    if (m.has && t.tag->def().candidate) {
-      auto c = t.tag->lowerBound(m.newKey, 0);
-      if (c.valid && c.key == m.newKey && c.recno != recno)
-        throw Error(kUniqueViolation, "Uniqueness of index " + t.name + " is violated: row " +
-                                          std::to_string(c.recno) + " of " + file_->path().string() +
-                                          " holds the same key");
+    if (m.has && t.tag->def().unique) {
+      // The key's entry of another row counts only while that row still holds
+      // the key; one a stopped writer left goes, so the row takes its place.
+      for (auto c = t.tag->lowerBound(m.newKey, 0); c.valid && c.key == m.newKey; t.tag->next(c)) {
+        if (c.recno == recno) continue;
+        std::string k;
+        bool holds = !readRow || (readRow(c.recno, other) && keyOf(t, c.recno, other.data(), k) && k == m.newKey);
+        if (!holds) {
+          staleUnique_.push_back({&t, c.key, c.recno});
+          continue;
+        }
+        if (t.tag->def().candidate)
+          throw Error(kUniqueViolation, "Uniqueness of index " + t.name + " is violated: row " +
+                                            std::to_string(c.recno) + " of " + file_->path().string() +
+                                            " holds the same key");
+        break;
+      }
     }
     moves.push_back(std::move(m));
   }
@@ -349,6 +362,8 @@ void TableIndex::stage(uint32_t recno, const uint8_t* oldBytes, const uint8_t* n
 
 void TableIndex::addKeys(bool always) {
   bool any = always;
+  for (auto& s : staleUnique_) any |= s.t->tag->erase(s.key, s.recno);
+  staleUnique_.clear();
   for (auto& m : moves_)
     if (m.has) {
       m.t->tag->insert(m.newKey, movesRecno_);

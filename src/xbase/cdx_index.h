@@ -82,7 +82,10 @@ class TableIndex {
   //   dropKeys()               the entries of the old keys taken out
   // (undoAdd() instead when the row could not be written), then endWrite().
   // oldBytes is nullptr for a new row.
-  void stage(uint32_t recno, const uint8_t* oldBytes, const uint8_t* newBytes);
+  // readRow reads another row's bytes (false past the end), to tell a stale
+  // entry of a unique tag from a row that holds the key.
+  using RowReader = std::function<bool(uint32_t recno, std::vector<uint8_t>& bytes)>;
+  void stage(uint32_t recno, const uint8_t* oldBytes, const uint8_t* newBytes, const RowReader& readRow = {});
   // always: commit even when no entry is added (raises the change counter).
   void addKeys(bool always);
   void dropKeys();
@@ -127,6 +130,12 @@ class TableIndex {
     std::string oldKey, newKey;
   };
   std::vector<Move> moves_;  // staged
+  struct Stale {
+    IndexedTag* t;
+    std::string key;
+    uint32_t recno;
+  };
+  std::vector<Stale> staleUnique_;  // entries of unique tags that go before the staged keys come in
   uint32_t movesRecno_ = 0;
   int readDepth_ = 0;
   bool writing_ = false;

@@ -493,6 +493,13 @@ void DbfTable::writeRow(uint32_t recno, const uint8_t* oldBytes, const uint8_t* 
   }
 }
 
+TableIndex::RowReader DbfTable::rowReader() {
+  return [this](uint32_t recno, std::vector<uint8_t>& bytes) {
+    bytes.resize(size_t(header_.recordLength));
+    return recno >= 1 && io::readAt(fd_, bytes.data(), bytes.size(), recordOffset(recno), name_) == bytes.size();
+  };
+}
+
 void DbfTable::writeRecord(uint32_t recno, const uint8_t* oldBytes, const uint8_t* newBytes) {
   if (!index_) {
     writeRow(recno, oldBytes, newBytes);
@@ -502,7 +509,7 @@ void DbfTable::writeRecord(uint32_t recno, const uint8_t* oldBytes, const uint8_
   // after it (see TableIndex::stage), all under the index lock.
   index_->beginWrite();
   try {
-    index_->stage(recno, oldBytes, newBytes);
+    index_->stage(recno, oldBytes, newBytes, rowReader());
     index_->addKeys(false);
   } catch (...) {
     index_->abandon();
@@ -560,7 +567,7 @@ uint32_t DbfTable::appendRecord(const uint8_t* newBytes) {
   if (index_) {
     index_->beginWrite();
     try {
-      index_->stage(recno, nullptr, newBytes);
+      index_->stage(recno, nullptr, newBytes, rowReader());
       index_->addKeys(true);
     } catch (...) {
       index_->abandon();

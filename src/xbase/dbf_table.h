@@ -112,6 +112,7 @@ class DbfTable : public Table {
   void takeBackMemos(const std::vector<MemoFile::Written>& written) noexcept;
   void writeRow(uint32_t recno, const uint8_t* oldBytes, const uint8_t* newBytes);
   void requireSound() const;
+  TableIndex::RowReader rowReader();
 
   uint64_t recordOffset(uint32_t recno) const {
     return uint64_t(header_.headerLength) + uint64_t(recno - 1) * uint64_t(header_.recordLength);

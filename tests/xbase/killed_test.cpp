@@ -138,3 +138,48 @@ TEST(KilledWriters, LeaveEveryRowUnderItsKeyAndItsMemoWithIt) {
   RecordProperty("runs_with_stale_entries", staleRuns);
   RecordProperty("runs_with_a_split_half_made", halfSplits);
 }
+
+// What a writer stopped between a row's new key and its old one leaves in a
+// unique tag: the old key's entry, on a row that holds another key now. A row
+// given that key later takes the entry's place, rather than being refused
+// (candidate) or left out of the tag (unique).
+TEST(KilledWriters, AStaleEntryOfAUniqueTagGivesWayToTheRowThatHoldsTheKey) {
+  TempDir dir;
+  const auto path = dir / "u.dbf";
+  CreateOptions opt;
+  opt.tags = {{"CAND", "CODE", "", false, false, true}, {"UNIQ", "UPPER(CODE)", "", false, true, false}};
+  auto t = Table::create(path, {{"CODE", 'C', 8}}, opt);
+  t->append({{"CODE", "A"}});
+  t->append({{"CODE", "Z"}});
+  {
+    // Row 1 moves from A to B as a writer killed before its old keys came out leaves it.
+    auto& dbf = static_cast<DbfTable&>(*t);
+    std::vector<uint8_t> row(dbf.rowBytes(), dbf.rowBytes() + dbf.header().recordLength);
+    t->go(1);
+    std::vector<uint8_t> moved(dbf.rowBytes(), dbf.rowBytes() + dbf.header().recordLength);
+    moved[1] = 'B';
+    dbf.index()->beginWrite();
+    dbf.index()->stage(1, dbf.rowBytes(), moved.data());
+    dbf.index()->addKeys(false);
+    dbf.index()->endWrite();
+    auto bytes = xbase_test::readBytes(path);
+    bytes[dbf.header().headerLength + 1] = 'B';
+    xbase_test::writeBytes(path, bytes);
+  }
+  t.reset();
+  t = Table::open(path);
+  std::vector<std::string> stale;
+  EXPECT_TRUE(static_cast<DbfTable&>(*t).checkIndex(&stale).empty());
+  EXPECT_EQ(stale.size(), 2u);
+  EXPECT_EQ(t->append({{"CODE", "A"}}), 3u);
+  for (const char* tag : {"CAND", "UNIQ"}) {
+    t->setOrder(tag);
+    ASSERT_TRUE(t->seek(Value("A"))) << tag;
+    EXPECT_EQ(t->recno(), 3u) << tag;
+    ASSERT_TRUE(t->seek(Value("B"))) << tag;
+    EXPECT_EQ(t->recno(), 1u) << tag;
+  }
+  stale.clear();
+  EXPECT_TRUE(static_cast<DbfTable&>(*t).checkIndex(&stale).empty());
+  EXPECT_TRUE(stale.empty());
+}
