@@ -178,6 +178,14 @@ struct Page {
     ASSERT_GT(i, 0) << name.toStdString();
     p->setCurrentIndex(i);
   }
+  // The waiting order loaded, every line delivered in full, and a crew: ready to save.
+  void waitingDeliveredInFull() {
+    loadFor(kWaiting);
+    prompter.expectQuestion(orders::kAskDeliverAll, forms::Answer::Yes);
+    deliverAll->click();
+    settle();
+    crew();
+  }
   // Vehicle, driver, helper and the original: what a save with a driver needs.
   void crew() {
     choose(vehicle, kVehicle);
@@ -857,11 +865,7 @@ TEST(Deliveries, ASaveWaitsWithTheLockingNoticeWhileAnotherStationHoldsAnOrderLi
 
 TEST(Deliveries, AMissingOrderLineIsReportedAndTheRestIsWritten) {
   Page f;
-  f.loadFor(kWaiting);
-  f.prompter.expectQuestion(orders::kAskDeliverAll, forms::Answer::Yes);
-  f.deliverAll->click();
-  settle();
-  f.crew();
+  f.waitingDeliveredInFull();
   {
     auto lines = xbase::Table::open(xbase::Workspace::findFile(f.st.data, "DPEDIDOS"));
     for (lines->goTop(); !lines->eof(); lines->skip())
@@ -887,11 +891,7 @@ TEST(Deliveries, ASaveOnAFullDiskStopsWithTheErrorAndLeavesTheTablesSound) {
   for (int n = 0; n == 0 || n <= writes; ++n) {
     SCOPED_TRACE("the disk full from write " + std::to_string(n));
     Page f;
-    f.loadFor(kWaiting);
-    f.prompter.expectQuestion(orders::kAskDeliverAll, forms::Answer::Yes);
-    f.deliverAll->click();
-    settle();
-    f.crew();
+    f.waitingDeliveredInFull();
     std::string error;
     forms::Application::setErrorHandler([&](std::exception_ptr e) {
       try {
