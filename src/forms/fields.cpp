@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTimer>
 #include <QValidator>
+#include <algorithm>
 #include <cmath>
 
 #include "forms/prompter.h"
@@ -83,7 +86,7 @@ class NumberValidator : public QValidator {
 void setTablesCodePage(xbase::CodePage cp) { installationCodePage() = cp; }
 xbase::CodePage tablesCodePage() { return installationCodePage(); }
 
-QString acceptedText(const QString& text, xbase::CodePage cp, QString* refused) {
+QString acceptedText(const QString& text, xbase::CodePage cp, QString* refused, bool lineBreaks) {
   const xbase::Codec codec(cp);
   QString out;
   out.reserve(text.size());
@@ -91,6 +94,10 @@ QString acceptedText(const QString& text, xbase::CodePage cp, QString* refused) 
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
     if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) continue;
+    if (lineBreaks && (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator)) {
+      out += QLatin1Char('\n');
+      continue;
+    }
     if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
         c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
       out += QLatin1Char(' ');
@@ -117,6 +124,22 @@ QString acceptedText(const QString& text, xbase::CodePage cp, QString* refused) 
 void guardInput(QLineEdit* edit, bool capitals, std::optional<xbase::CodePage> cp) {
   edit->setValidator(new InputValidator(capitals, cp, edit));
   edit->setText(edit->text());  // what was there already goes through the rules too
+}
+
+void guardInput(QPlainTextEdit* edit, std::optional<xbase::CodePage> cp) {
+  QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, cp] {
+    const QString text = edit->toPlainText();
+    QString refused;
+    const xbase::CodePage page = cp ? *cp : installationCodePage();
+    const QString kept = acceptedText(text, page, &refused, true);
+    if (kept == text) return;  // also what ends the change made here
+    const int at = int(acceptedText(text.left(edit->textCursor().position()), page, nullptr, true).size());
+    edit->setPlainText(kept);
+    QTextCursor c = edit->textCursor();
+    c.setPosition(std::min(at, int(kept.size())));
+    edit->setTextCursor(c);
+    if (!refused.isEmpty()) sayRefused(refused);
+  });
 }
 
 void forceCapitals(QLineEdit* edit) { guardInput(edit, true); }

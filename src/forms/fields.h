@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <optional>
 
+class QPlainTextEdit;
+
 #include "forms/focus.h"
 #include "xbase/table.h"
 #include "xbase/value.h"
@@ -20,10 +22,12 @@ void setTablesCodePage(xbase::CodePage cp);
 xbase::CodePage tablesCodePage();
 // The text such a box keeps of `text`; `refused` gets the characters left out
 // for the code page, each once.
-QString acceptedText(const QString& text, xbase::CodePage cp, QString* refused = nullptr);
+QString acceptedText(const QString& text, xbase::CodePage cp, QString* refused = nullptr, bool lineBreaks = false);
 // Gives a line edit those rules (a grid's cell editor, say), with capitals
 // when asked; without a code page it has the installation's.
 void guardInput(QLineEdit* edit, bool capitals = false, std::optional<xbase::CodePage> cp = {});
+// The same for a box of several lines (a memo's), whose line breaks are the user's.
+void guardInput(QPlainTextEdit* edit, std::optional<xbase::CodePage> cp = {});
 
 // Every letter typed into or set in the line edit becomes a capital.
 void forceCapitals(QLineEdit* edit);

@@ -188,6 +188,7 @@ void RequestManagement::build() {
   statusRemark_ = new QPlainTextEdit(this);
   statusRemark_->setObjectName(QStringLiteral("edtObsestat"));
   statusRemark_->setTabChangesFocus(true);
+  forms::guardInput(statusRemark_);
   statusRemark_->setFixedHeight(fontMetrics().lineSpacing() * 3 + 12);
   saveRequest_ = button(this, "cmdGuardarPedido", QStringLiteral("\\<Guardar"), QStringLiteral("Guardar el estatus del pedido"));
   auto* follow = new QGroupBox(QStringLiteral("Estatus del Pedido"), this);

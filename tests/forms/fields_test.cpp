@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
 #include <optional>
@@ -176,4 +177,23 @@ TEST(TextBox, TakesOnlyWhatItsTableCanHold) {
     EXPECT_TRUE(prompter.done());
     EXPECT_EQ(prompter.shown().size(), c.message.isEmpty() ? 0u : 1u);
   }
+}
+
+// A memo's box keeps the user's line breaks and takes the rest by the same rules.
+TEST(TextBox, AMemoBoxKeepsLineBreaksAndNothingElseItsTableCannotHold) {
+  QDialog dlg;
+  auto* memo = new QPlainTextEdit(&dlg);
+  (new QVBoxLayout(&dlg))->addWidget(memo);
+  forms::guardInput(memo);
+  ASSERT_TRUE(formstest::showActive(dlg));
+  memo->setFocus();
+  forms::ScriptedPrompter prompter;
+  prompter.expectError(QString::fromUtf8("CARACTER NO VALIDO EN ESTE CAMPO: \u03a9"));
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("l\u00ednea uno\r\n\u03a9 dos\x07\ttres"));
+  QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClicks(memo, "!");
+  formstest::settle();
+  EXPECT_EQ(memo->toPlainText(), QString::fromUtf8("l\u00ednea uno\n dos tres!"));
+  EXPECT_TRUE(prompter.done());
+  EXPECT_EQ(prompter.shown().size(), 1u);
 }
