@@ -29,27 +29,6 @@ std::string trimmed(const xbase::Value& v) {
 
 }  // namespace
 
-void settle() {
-  for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-}
-
-bool showActive(QWidget& w) {
-  w.show();
-  w.activateWindow();
-  const bool ok = QTest::qWaitForWindowExposed(&w) && QTest::qWaitForWindowActive(&w);
-  settle();
-  return ok;
-}
-
-void clickRow(forms::Grid& grid, int row) {
-  const QRect r = grid.visualRect(grid.model()->index(row, 0));
-  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, r.center());
-  settle();
-}
-
-QString picturePath(const QString& name) {
-  return QStringLiteral(VORENTIA_BINARY_DIR "/fleet_windows/") + name + QStringLiteral(".png");
-}
 
 Station::Station(Kind kind) {
   model::Installation inst;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/station_support.h"
 #include "xbase/workspace.h"
 
 class QWidget;
@@ -17,14 +18,10 @@ class Grid;
 
 namespace fleettest {
 
-// Runs the posted events and zero timers a few times over.
-void settle();
-// Shows a window, waits until it is exposed and active.
-bool showActive(QWidget& w);
-// Clicks a row of a grid as the mouse does.
-void clickRow(forms::Grid& grid, int row);
-// Where the pictures of the windows go for review.
-QString picturePath(const QString& name);
+using stationtest::clickRow;
+using stationtest::picturePath;
+using stationtest::settle;
+using stationtest::showActive;
 
 struct Trip {
   int64_t nsalreg = 0, codcar = 0, codchof = 0, cantent = 1;

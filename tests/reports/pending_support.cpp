@@ -106,13 +106,6 @@ void press(QAbstractButton* b) {
   settle();
 }
 
-bool showActive(QWidget& w) {
-  w.show();
-  w.activateWindow();
-  const bool ok = QTest::qWaitForWindowExposed(&w) && QTest::qWaitForWindowActive(&w);
-  settle();
-  return ok;
-}
 
 void doubleClick(forms::Grid& g, int row, const std::string& field) {
   QPoint at;
@@ -128,10 +121,6 @@ void doubleClick(forms::Grid& g, int row, const std::string& field) {
 void pressInto(QWidget* w) {
   QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2));
   settle();
-}
-
-QString picturePath(const QString& name) {
-  return QStringLiteral(VORENTIA_BINARY_DIR "/reports_windows/") + name + QStringLiteral(".png");
 }
 
 }  // namespace pendingtest

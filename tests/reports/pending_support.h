@@ -11,6 +11,7 @@
 #include "reports/pending_common.h"
 #include "common/report_print.h"
 #include "shell/session.h"
+#include "support/station_support.h"
 #include "xbase/value.h"
 
 class QAbstractButton;
@@ -80,12 +81,10 @@ std::vector<std::string> column(const forms::Grid& g, const std::string& field);
 void settle();
 // Clicks the button and lets the leave handlers it waits for run.
 void press(QAbstractButton* b);
-// Shows a window, waits until it is exposed and active.
-bool showActive(QWidget& w);
+using stationtest::showActive;
 // Double-clicks a cell as the mouse does; row -1 is below the last row.
 void doubleClick(forms::Grid& g, int row, const std::string& field);
 void pressInto(QWidget* w);
-// Where the pictures of the windows go for review.
-QString picturePath(const QString& name);
+using stationtest::picturePath;
 
 }  // namespace pendingtest

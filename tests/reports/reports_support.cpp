@@ -34,16 +34,5 @@ void RecordingSink::deliver(const report::Document& doc, common::Output out, rep
   printed.push_back(std::move(p));
 }
 
-bool showActive(QWidget& w) {
-  w.show();
-  w.activateWindow();
-  const bool ok = QTest::qWaitForWindowExposed(&w) && QTest::qWaitForWindowActive(&w);
-  settle();
-  return ok;
-}
-
-QString picturePath(const QString& name) {
-  return QStringLiteral(VORENTIA_BINARY_DIR "/reports_windows/") + name + QStringLiteral(".png");
-}
 
 }  // namespace rptest

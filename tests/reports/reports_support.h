@@ -50,8 +50,7 @@ using stationtest::activate;
 using stationtest::enterText;
 using stationtest::settle;
 using stationtest::typeOver;
-bool showActive(QWidget& w);
-// Where the pictures of the windows go for review.
-QString picturePath(const QString& name);
+using stationtest::picturePath;
+using stationtest::showActive;
 
 }  // namespace rptest

@@ -31,27 +31,6 @@ int64_t whole(const xbase::Value& v) {
 
 }  // namespace
 
-void settle() {
-  for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-}
-
-bool showActive(QWidget& w) {
-  w.show();
-  w.activateWindow();
-  const bool ok = QTest::qWaitForWindowExposed(&w) && QTest::qWaitForWindowActive(&w);
-  settle();
-  return ok;
-}
-
-void clickRow(forms::Grid& grid, int row) {
-  const QRect r = grid.visualRect(grid.model()->index(row, 0));
-  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, r.center());
-  settle();
-}
-
-QString picturePath(const QString& name) {
-  return QStringLiteral(VORENTIA_BINARY_DIR "/shipping_windows/") + name + QStringLiteral(".png");
-}
 
 xbase::Date day(int days) { return xbase::Date{xbase::Date::fromYmd(2010, 5, 7).jd + days}; }
 

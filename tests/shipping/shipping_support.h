@@ -10,6 +10,7 @@
 
 #include "report/engine.h"
 #include "shell/session.h"
+#include "support/station_support.h"
 #include "common/report_print.h"
 
 class QWidget;
@@ -19,10 +20,10 @@ class Grid;
 
 namespace shiptest {
 
-void settle();
-bool showActive(QWidget& w);
-void clickRow(forms::Grid& grid, int row);
-QString picturePath(const QString& name);
+using stationtest::clickRow;
+using stationtest::picturePath;
+using stationtest::settle;
+using stationtest::showActive;
 // 7 May 2010 + days.
 xbase::Date day(int days = 0);
 

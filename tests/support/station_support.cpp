@@ -9,6 +9,7 @@
 #include <QTest>
 #include <stdexcept>
 
+#include "forms/grid.h"
 #include "model/install.h"
 #include "shell/startup.h"
 #include "xbase/workspace.h"
@@ -91,6 +92,20 @@ void activate(QWidget& w) {
   w.activateWindow();
   QApplication::setActiveWindow(&w);
   if (!QTest::qWaitForWindowActive(&w, 1000)) ADD_FAILURE() << "window not active: " << w.objectName().toStdString();
+  settle();
+}
+
+bool showActive(QWidget& w) {
+  w.show();
+  w.activateWindow();
+  const bool ok = QTest::qWaitForWindowExposed(&w) && QTest::qWaitForWindowActive(&w);
+  settle();
+  return ok;
+}
+
+void clickRow(forms::Grid& grid, int row) {
+  const QRect r = grid.visualRect(grid.model()->index(row, 0));
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, r.center());
   settle();
 }
 

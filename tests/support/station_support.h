@@ -14,6 +14,9 @@
 #include "xbase/value.h"
 
 class QWidget;
+namespace forms {
+class Grid;
+}
 
 namespace stationtest {
 
@@ -50,6 +53,10 @@ std::string rtrim(std::string s);
 void settle();
 // Makes the window active again (offscreen does not when a dialog closes).
 void activate(QWidget& w);
+// Shows a window, waits until it is exposed and active.
+bool showActive(QWidget& w);
+// Clicks a row of a grid as the mouse does.
+void clickRow(forms::Grid& grid, int row);
 // Types as the keyboard does.
 void type(QWidget* w, const QString& text);
 // Gives the field the focus and types over its text, staying in it.
