@@ -1,6 +1,7 @@
 #include "common/report_print.h"
 
 #include "common/layouts.h"
+#include "forms/busy.h"
 #include "forms/prompter.h"
 #include "query/cursor.h"
 #include "shell/procedures.h"
@@ -18,11 +19,11 @@ ScreenOutput& screen() {
 
 ReportOutput* current = nullptr;
 
-std::optional<report::Document> laidOut(const shell::Session& s, std::string_view layout,
-                                        report::DataSource& source, const report::Variables& header) {
+std::unique_ptr<report::Job> started(const shell::Session& s, std::string_view layout, report::DataSource& source,
+                                     const report::Variables& header) {
   const auto file = layoutOrMessage(s, layout);
-  if (!file) return std::nullopt;
-  return layOut(s, *file, source, header);
+  if (!file) return nullptr;
+  return layOutJob(s, *file, source, header);
 }
 
 }  // namespace
@@ -31,9 +32,20 @@ Output askPreview(const QString& question) {
   return forms::prompter().ask(question) ? Output::Preview : Output::Printer;
 }
 
+void ReportOutput::deliverJob(report::Job& job, Output out, report::Eject eject, QWidget* parent) {
+  deliver(job.document(), out, eject, parent);
+}
+
+void ScreenOutput::deliverJob(report::Job& job, Output out, report::Eject eject, QWidget* parent) {
+  if (out == Output::Preview)
+    report::preview(job, parent, eject);
+  else
+    report::printWithDialog(job, parent, eject);
+}
+
 void ScreenOutput::deliver(const report::Document& doc, Output out, report::Eject eject, QWidget* parent) {
   if (out == Output::Preview)
-    report::preview(doc, parent);
+    report::preview(doc, parent, eject);
   else
     report::printWithDialog(doc, parent, eject);
 }
@@ -69,6 +81,11 @@ std::unique_ptr<report::MemorySource> tableRows(xbase::Table& t, const char* tag
 
 report::Document layOut(const shell::Session& s, const std::filesystem::path& file, report::DataSource& source,
                         const report::Variables& header) {
+  return layOutJob(s, file, source, header)->document();
+}
+
+std::unique_ptr<report::Job> layOutJob(const shell::Session& s, const std::filesystem::path& file,
+                                       report::DataSource& source, const report::Variables& header) {
   static const xbase::FunctionRegistry procedures = [] {
     xbase::FunctionRegistry r;
     shell::registerProcedures(r);
@@ -79,22 +96,27 @@ report::Document layOut(const shell::Session& s, const std::filesystem::path& fi
   for (const std::string& name : shell::Session::globalNames())
     if (auto v = s.get(name)) in.globals[name] = *v;
   in.functions = &procedures;
-  return report::run(report::Layout::load(file), source, in);
+  return std::make_unique<report::Job>(report::Layout::load(file), source, std::move(in));
 }
 
 bool printLayout(const shell::Session& s, std::string_view layout, report::DataSource& source,
                  const report::Variables& header, Output out, report::Eject eject, QWidget* parent) {
-  const auto doc = laidOut(s, layout, source, header);
-  if (!doc) return false;
-  reportOutput().deliver(*doc, out, eject, parent);
+  const auto job = started(s, layout, source, header);
+  if (!job) return false;
+  reportOutput().deliverJob(*job, out, eject, parent);
   return true;
 }
 
 bool previewOrPrint(const shell::Session& s, std::string_view layout, report::DataSource& source,
                     const report::Variables& header, QWidget* parent, report::Eject eject, const QString& question) {
-  const auto doc = laidOut(s, layout, source, header);
-  if (!doc) return false;
-  reportOutput().deliver(*doc, askPreview(question), eject, parent);
+  const auto job = started(s, layout, source, header);
+  if (!job) return false;
+  {
+    forms::Busy busy;
+    while (!job->pagesReady() && !job->advance(std::chrono::steady_clock::now() + std::chrono::milliseconds(50)))
+      forms::Busy::breathe();
+  }
+  reportOutput().deliverJob(*job, askPreview(question), eject, parent);
   return true;
 }
 

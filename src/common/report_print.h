@@ -38,13 +38,17 @@ Output askPreview(const QString& question = kAskPreview);
 class ReportOutput {
  public:
   virtual ~ReportOutput() = default;
+  // The report while it is laid out. Unless an output takes the pages as they
+  // come, every page is laid out and the whole document goes to deliver().
+  virtual void deliverJob(report::Job& job, Output out, report::Eject eject, QWidget* parent);
   // The eject goes with a preview too: its print button prints the same way.
   virtual void deliver(const report::Document& doc, Output out, report::Eject eject, QWidget* parent) = 0;
 };
 
-// The preview window and the print dialog.
+// The preview window and the print dialog, each taking the pages as they are made.
 class ScreenOutput : public ReportOutput {
  public:
+  void deliverJob(report::Job& job, Output out, report::Eject eject, QWidget* parent) override;
   void deliver(const report::Document& doc, Output out, report::Eject eject, QWidget* parent) override;
 };
 
@@ -88,6 +92,9 @@ std::unique_ptr<report::MemorySource> tableRows(xbase::Table& t, const char* tag
 // The source's rows laid out by the layout file.
 report::Document layOut(const shell::Session& s, const std::filesystem::path& file, report::DataSource& source,
                         const report::Variables& header);
+// The same as a job that lays the pages out as they are asked for.
+std::unique_ptr<report::Job> layOutJob(const shell::Session& s, const std::filesystem::path& file,
+                                       report::DataSource& source, const report::Variables& header);
 
 // Lays the source out by the named layout and sends it to the given output.
 // A layout found in no layouts folder is said in a box and nothing is
@@ -96,7 +103,7 @@ bool printLayout(const shell::Session& s, std::string_view layout, report::DataS
                  const report::Variables& header, Output out, report::Eject eject, QWidget* parent);
 
 // Asks `question`, then previews or prints through the print dialog with the
-// given eject. The document is laid out before the question, so a broken or
+// given eject. The first page is laid out before the question, so a broken or
 // missing layout is reported before anything is asked.
 bool previewOrPrint(const shell::Session& s, std::string_view layout, report::DataSource& source,
                     const report::Variables& header, QWidget* parent, report::Eject eject = report::Eject::None,

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <unordered_map>
 
 #include "xbase/error.h"
@@ -70,76 +71,173 @@ struct Accumulator {
   long count = 0;
 };
 
+// Pages as the job keeps them: positions in micrometres, one text buffer a
+// page, fonts by number.
+int32_t um(double mm) { return int32_t(std::lround(mm * 1000)); }
+double mm(int32_t um) { return um / 1000.0; }
+
+struct PackedText {
+  int32_t x, y, w, h;
+  uint32_t at;
+  uint16_t len;
+  uint8_t font;
+  uint8_t align;
+};
+struct PackedLine {
+  int32_t x1, y1, x2, y2, pen;
+};
+struct PackedPage {
+  std::vector<PackedText> texts;
+  std::vector<PackedLine> lines;  // lines, then boxes from boxesAt as x, y, w, h, pen
+  size_t boxesAt = 0;
+  std::string chars;
+};
+
+class PageStore {
+ public:
+  void add(const Page& p) {
+    PackedPage& k = pages_.emplace_back();
+    k.texts.reserve(p.texts.size());
+    size_t chars = 0;
+    for (const PlacedText& t : p.texts) chars += std::min<size_t>(t.text.size(), 0xffff);
+    k.chars.reserve(chars);
+    for (const PlacedText& t : p.texts) {
+      const size_t len = std::min<size_t>(t.text.size(), 0xffff);
+      k.texts.push_back({um(t.x), um(t.y), um(t.w), um(t.h), uint32_t(k.chars.size()), uint16_t(len),
+                         font(t.font), uint8_t(t.align)});
+      k.chars.append(t.text, 0, len);
+    }
+    k.lines.reserve(p.lines.size() + p.boxes.size());
+    for (const PlacedLine& l : p.lines) k.lines.push_back({um(l.x1), um(l.y1), um(l.x2), um(l.y2), um(l.pen)});
+    k.boxesAt = k.lines.size();
+    for (const PlacedBox& b : p.boxes) k.lines.push_back({um(b.x), um(b.y), um(b.w), um(b.h), um(b.pen)});
+  }
+
+  size_t size() const { return base_ + pages_.size(); }
+
+  Page page(size_t i) const {
+    if (i < base_ || i >= size())
+      throw xbase::Error(xbase::kInvalidArgument, "página " + std::to_string(i + 1) + " fuera del reporte");
+    const PackedPage& k = pages_[i - base_];
+    Page p;
+    p.texts.reserve(k.texts.size());
+    for (const PackedText& t : k.texts)
+      p.texts.push_back({mm(t.x), mm(t.y), mm(t.w), mm(t.h), k.chars.substr(t.at, t.len), fonts_[t.font], Align(t.align)});
+    for (size_t j = 0; j < k.lines.size(); ++j) {
+      const PackedLine& l = k.lines[j];
+      if (j < k.boxesAt) p.lines.push_back({mm(l.x1), mm(l.y1), mm(l.x2), mm(l.y2), mm(l.pen)});
+      else p.boxes.push_back({mm(l.x1), mm(l.y1), mm(l.x2), mm(l.y2), mm(l.pen)});
+    }
+    return p;
+  }
+
+  void release(size_t i) {
+    while (base_ < i && !pages_.empty()) {
+      pages_.pop_front();
+      ++base_;
+    }
+  }
+
+ private:
+  uint8_t font(const FontSpec& f) {
+    for (size_t i = 0; i < fonts_.size(); ++i)
+      if (fonts_[i] == f) return uint8_t(i);
+    if (fonts_.size() == 256) throw xbase::Error(xbase::kInvalidArgument, "demasiados tipos de letra en el reporte");
+    fonts_.push_back(f);
+    return uint8_t(fonts_.size() - 1);
+  }
+
+  std::deque<PackedPage> pages_;
+  size_t base_ = 0;  // pages dropped from the front
+  std::vector<FontSpec> fonts_;
+};
+
+// One pass over the rows, a row at a time. Counting, it only follows the
+// bands' heights and the group keys, which decide every page break; band
+// heights are fixed, so both passes break at the same rows.
 class Runner {
  public:
-  Runner(const Layout& layout, DataSource& src, const RunInput& in, int pageCount)
-      : layout_(layout), src_(src), ctx_(src, in) {
+  Runner(const Layout& layout, DataSource& src, const RunInput& in, int pageCount, PageStore* out)
+      : layout_(layout), src_(src), ctx_(src, in), out_(out) {
     ctx_.pageCount = pageCount;
-    doc_.name = layout.name;
-    doc_.page = layout.page;
     const PageSetup& p = layout.page;
     const Band* footer = layout.band(BandKind::PageFooter);
     footerTop_ = p.height() - p.bottom - (footer ? footer->height : 0);
-    for (const Band& b : layout.bands)
-      for (const Item& it : b.items)
-        if (it.total != Total::None) totals_.emplace(&it, Accumulator{});
+    if (out_)
+      for (const Band& b : layout.bands)
+        for (const Item& it : b.items)
+          if (it.total != Total::None) totals_.emplace(&it, Accumulator{});
+    detail_ = layout_.band(BandKind::Detail);
+    prev_.resize(layout.groups.size());
+    keys_.resize(layout.groups.size());
   }
 
-  Document run() {
-    const size_t rows = src_.rowCount();
-    const size_t groups = layout_.groups.size();
-    startPage();
-    if (const Band* title = layout_.band(BandKind::Title)) {
-      place(*title);
-      if (title->newPage) breakPage();
-    }
-    std::vector<xbase::Value> prev(groups), keys(groups);
-    for (size_t r = 0; r < rows; ++r) {
-      src_.moveTo(r);
-      for (size_t g = 0; g < groups; ++g) keys[g] = eval(layout_.groups[g].expr, layout_.file, layout_.groups[g].line);
-      size_t changed = 0;
-      if (r > 0) {
-        while (changed < groups && xbase::compareValues(keys[changed], prev[changed], true) == 0) ++changed;
-        if (changed < groups) {
-          // Footers speak of the group that ends, so they see its last row.
-          src_.moveTo(r - 1);
-          footers(changed);
-          src_.moveTo(r);
-        }
+  int pages() const { return pages_; }
+  bool done() const { return done_; }
+
+  // One step: the start, one row, or the end. False once done.
+  bool step() {
+    if (done_) return false;
+    if (!started_) {
+      started_ = true;
+      startPage();
+      if (const Band* title = layout_.band(BandKind::Title)) {
+        place(*title);
+        if (title->newPage) breakPage();
       }
-      if (r == 0 || changed < groups) {
-        for (size_t g = changed; g < groups; ++g) {
-          for (auto& [item, acc] : totals_)
-            if (item->reset.kind == Reset::Group && item->reset.group >= g) acc = {};
-          if (const Band* h = layout_.band(BandKind::GroupHeader, g)) {
-            if (h->newPage && bodyUsed_) breakPage();
-            const Band* detail = layout_.band(BandKind::Detail);
-            double whole = 0;
-            if (h->keep && bodyUsed_ && (whole = groupHeight(r, g)) <= footerTop_ - bodyTop_ + 1e-6)
-              room(whole);
-            else
-              room(h->height + (detail ? detail->height : 0));
-            place(*h);
-          }
-        }
-      }
-      prev = keys;
-      const Band* detail = layout_.band(BandKind::Detail);
-      if (detail) room(detail->height);
-      accumulate();
-      if (detail) place(*detail);
+      return true;
     }
-    if (rows) footers(0);
+    if (row_ < src_.rowCount()) {
+      stepRow(row_++);
+      return true;
+    }
+    if (src_.rowCount()) footers(0);
     if (const Band* summary = layout_.band(BandKind::Summary)) {
       if (summary->newPage && bodyUsed_) breakPage();
       room(summary->height);
       place(*summary);
     }
     endPage();
-    return std::move(doc_);
+    done_ = true;
+    return false;
   }
 
  private:
+  void stepRow(size_t r) {
+    const size_t groups = layout_.groups.size();
+    src_.moveTo(r);
+    for (size_t g = 0; g < groups; ++g) keys_[g] = eval(layout_.groups[g].expr, layout_.file, layout_.groups[g].line);
+    size_t changed = 0;
+    if (r > 0) {
+      while (changed < groups && xbase::compareValues(keys_[changed], prev_[changed], true) == 0) ++changed;
+      if (changed < groups) {
+        // Footers speak of the group that ends, so they see its last row.
+        src_.moveTo(r - 1);
+        footers(changed);
+        src_.moveTo(r);
+      }
+    }
+    if (r == 0 || changed < groups) {
+      for (size_t g = changed; g < groups; ++g) {
+        for (auto& [item, acc] : totals_)
+          if (item->reset.kind == Reset::Group && item->reset.group >= g) acc = {};
+        if (const Band* h = layout_.band(BandKind::GroupHeader, g)) {
+          if (h->newPage && bodyUsed_) breakPage();
+          double whole = 0;
+          if (h->keep && bodyUsed_ && (whole = groupHeight(r, g)) <= footerTop_ - bodyTop_ + 1e-6)
+            room(whole);
+          else
+            room(h->height + (detail_ ? detail_->height : 0));
+          place(*h);
+        }
+      }
+    }
+    std::swap(prev_, keys_);
+    if (detail_) room(detail_->height);
+    if (out_) accumulate();
+    if (detail_) place(*detail_);
+  }
+
   xbase::Value eval(const xbase::Expression& e, const std::string& file, int line) {
     try {
       return e.eval(ctx_);
@@ -176,6 +274,8 @@ class Runner {
         prev = std::move(keys);
       }
       total += height(BandKind::Detail);
+      // Only whether it fits on an empty page matters.
+      if (total > footerTop_ - bodyTop_ + 1e-6) break;
     }
     src_.moveTo(r);
     return total;
@@ -206,8 +306,9 @@ class Runner {
   }
 
   void startPage() {
-    doc_.pages.emplace_back();
-    ctx_.pageNo = static_cast<int>(doc_.pages.size());
+    ++pages_;
+    page_ = Page{};
+    ctx_.pageNo = pages_;
     y_ = layout_.page.top;
     bodyUsed_ = false;
     for (auto& [item, acc] : totals_)
@@ -222,6 +323,7 @@ class Runner {
       y_ = footerTop_;
       place(*f, false);
     }
+    if (out_) out_->add(page_);
   }
 
   void breakPage() {
@@ -235,7 +337,13 @@ class Runner {
   }
 
   void place(const Band& band, bool body = true) {
-    Page& page = doc_.pages.back();
+    if (out_) placeItems(band);
+    y_ += band.height;
+    if (body) bodyUsed_ = true;
+  }
+
+  void placeItems(const Band& band) {
+    Page& page = page_;
     const double x0 = layout_.page.left, y0 = y_;
     for (const Item& it : band.items) {
       switch (it.kind) {
@@ -267,14 +375,18 @@ class Runner {
         }
       }
     }
-    y_ += band.height;
-    if (body) bodyUsed_ = true;
   }
 
   const Layout& layout_;
   DataSource& src_;
   RowContext ctx_;
-  Document doc_;
+  PageStore* out_;  // nullptr: counting
+  Page page_;
+  int pages_ = 0;
+  const Band* detail_ = nullptr;
+  std::vector<xbase::Value> prev_, keys_;
+  size_t row_ = 0;
+  bool started_ = false, done_ = false;
   std::unordered_map<const Item*, Accumulator> totals_;
   double y_ = 0;
   double footerTop_ = 0;
@@ -284,11 +396,73 @@ class Runner {
 
 }  // namespace
 
+struct Job::State {
+  Layout layout;
+  DataSource& source;
+  RunInput input;
+  PageStore store;
+  std::unique_ptr<Runner> counter, maker;
+  int pageCount = 0;
+  bool done = false;
+};
+
+Job::Job(Layout layout, DataSource& source, RunInput input)
+    : s_(std::make_unique<State>(State{std::move(layout), source, std::move(input), {}, {}, {}, 0, false})) {
+  s_->counter = std::make_unique<Runner>(s_->layout, s_->source, s_->input, 0, nullptr);
+}
+
+Job::~Job() = default;
+
+const std::string& Job::name() const { return s_->layout.name; }
+const PageSetup& Job::page() const { return s_->layout.page; }
+bool Job::done() const { return s_->done; }
+int Job::pageCount() const { return s_->pageCount; }
+size_t Job::pagesReady() const { return s_->store.size(); }
+Page Job::page(size_t i) const { return s_->store.page(i); }
+void Job::release(size_t i) { s_->store.release(i); }
+
+bool Job::advance(std::chrono::steady_clock::time_point until) {
+  State& s = *s_;
+  try {
+    unsigned n = 0;
+    while (!s.done) {
+      if (s.counter) {
+        if (!s.counter->step()) {
+          s.pageCount = s.counter->pages();
+          s.counter.reset();
+          s.maker = std::make_unique<Runner>(s.layout, s.source, s.input, s.pageCount, &s.store);
+        }
+      } else if (!s.maker->step()) {
+        s.done = true;
+        s.maker.reset();
+        break;
+      }
+      // The clock is read every few rows; a row takes microseconds.
+      if (++n % 16 == 0 && std::chrono::steady_clock::now() >= until) break;
+    }
+  } catch (...) {
+    s.done = true;
+    s.counter.reset();
+    s.maker.reset();
+    throw;
+  }
+  return s.done;
+}
+
+void Job::finish() { advance(std::chrono::steady_clock::time_point::max()); }
+
+Document Job::document() {
+  finish();
+  Document doc;
+  doc.name = s_->layout.name;
+  doc.page = s_->layout.page;
+  doc.pages.reserve(pagesReady());
+  for (size_t i = 0; i < pagesReady(); ++i) doc.pages.push_back(page(i));
+  return doc;
+}
+
 Document run(const Layout& layout, DataSource& source, const RunInput& input) {
-  // The first pass counts the pages that _PAGECOUNT shows in the second;
-  // band heights are fixed, so both passes break at the same rows.
-  int pages = static_cast<int>(Runner(layout, source, input, 0).run().pages.size());
-  return Runner(layout, source, input, pages).run();
+  return Job(layout, source, input).document();
 }
 
 Document run(const std::filesystem::path& layouts, std::string_view name, DataSource& source, const RunInput& input) {

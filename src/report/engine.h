@@ -1,7 +1,10 @@
 #pragma once
 // The report engine: a layout run over a data source becomes a Document, a
 // list of pages of placed texts, lines and boxes, which output.h paints.
+#include <chrono>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,45 @@ struct RunInput {
   Variables globals;  // the program globals (empresa_, usuario ...)
   // The shared procedures callable from layouts; nullptr: built-ins only.
   const xbase::FunctionRegistry* functions = nullptr;
+};
+
+// A report laid out a slice at a time, so that a window shows its first pages
+// while the rest are made. A quick first pass counts the pages (_PAGECOUNT),
+// then each page is laid out and kept packed (some 30 bytes a text), so even
+// a report of 15,000 pages stays within a few hundred megabytes. The source
+// and the function registry must outlive the job; the job reads the source
+// only inside advance().
+class Job {
+ public:
+  Job(Layout layout, DataSource& source, RunInput input);
+  ~Job();
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+
+  const std::string& name() const;
+  const PageSetup& page() const;
+
+  // Works until the deadline passes (at least one row) or the report is
+  // finished; true when it is. Throws xbase::Error as run() does; the job is
+  // finished after that, with the pages made so far.
+  bool advance(std::chrono::steady_clock::time_point until);
+  // Lays out every page that is left.
+  void finish();
+  bool done() const;
+  // The number of pages, known once the counting pass is over; 0 before.
+  int pageCount() const;
+  size_t pagesReady() const;
+  // Page i (< pagesReady()) not yet dropped.
+  Page page(size_t i) const;
+  // Drops the pages before i, for outputs that take each page once.
+  void release(size_t i);
+  // Every page, laid out to the end, as one document.
+  Document document();
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> s_;
 };
 
 // Lays the rows of source out as the layout says; header variables hide

@@ -1,5 +1,6 @@
 #include "reports/pending_queries.h"
 
+#include "forms/busy.h"
 #include "xbase/table.h"
 
 namespace reports {
@@ -110,7 +111,9 @@ std::shared_ptr<query::Cursor> undelivered(query::Engine& e, xbase::Date from, x
   // A table object of its own: the station's MENTREGA keeps its order and row.
   auto deliveries = xbase::Table::open(e.resolve("MENTREGA"));
   deliveries->setOrder("MENT2");
+  forms::Busy busy;
   orders->removeWhere([&](size_t row) {
+    forms::Busy::breathe();
     return deliveries->seek(orders->value(row, "factura"), xbase::SeekMode::Exact);
   });
   return orders;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
@@ -10,6 +12,7 @@
 #include <QPushButton>
 
 #include "forms/forms_support.h"
+#include "forms/busy.h"
 #include "forms/notice.h"
 #include "forms/scripted.h"
 
@@ -122,6 +125,39 @@ TEST(Notice, BusyPutsUpTheWaitCursorOnceAndTakesItDown) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   forms::busy(false);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(Notice, LongWorkOfAWindowShowsTheWaitCursorAfterHalfASecond) {
+  QWidget w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  int paints = 0;
+  struct Counter : QObject {
+    int& n;
+    explicit Counter(int& c) : n(c) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++n;
+      return false;
+    }
+  } counter(paints);
+  w.installEventFilter(&counter);
+  {
+    forms::Busy work;
+    forms::Busy::breathe();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "busy before half a second";
+    EXPECT_EQ(paints, 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+    while (std::chrono::steady_clock::now() < end) forms::Busy::breathe();
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_GT(paints, 0) << "the window was not repainted";
+    {
+      forms::Busy inner;
+    }
+    EXPECT_NE(QApplication::overrideCursor(), nullptr) << "an inner scope took the cursor down";
+  }
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  w.removeEventFilter(&counter);
 }
 
 TEST(Notice, ShowsWithoutWaitingAndGoesWithItsScope) {

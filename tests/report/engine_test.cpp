@@ -2,6 +2,7 @@
 // functions, page numbers and the default forms of values.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 
@@ -318,6 +319,46 @@ end
                                    "2",
                                    "1,123.45"};
   EXPECT_EQ(test::texts(doc.pages[0]), want);
+}
+
+TEST(ReportJob, PagesComeASliceAtATimeEachAsRunLaysItOut) {
+  Layout layout = Layout::parse(kGrouped, "grupos.lay");
+  MemorySource src = source(groupedRows());
+  const RunInput in{{{"vr_desde", Date::fromYmd(2010, 3, 1)}, {"vr_hasta", Date{}}}, {{"empresa_", "E"}}, nullptr};
+  const Document whole = run(layout, src, in);
+  ASSERT_EQ(whole.pages.size(), 4u);
+
+  Job job(layout, src, in);
+  const auto past = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  size_t slices = 0, countedAt = 0;
+  while (!job.advance(past)) {
+    ++slices;
+    if (!job.pageCount()) {
+      EXPECT_EQ(job.pagesReady(), 0u) << "a page before its count is known";
+    }
+    if (job.pageCount() && !countedAt) countedAt = slices;
+    ASSERT_LT(slices, 1000u);
+  }
+  EXPECT_GT(countedAt, 1u) << "counted in more than one slice";
+  EXPECT_GT(slices, countedAt + 1) << "laid out in more than one slice";
+  EXPECT_EQ(job.pageCount(), 4);
+  ASSERT_EQ(job.pagesReady(), 4u);
+  for (size_t p = 0; p < 4; ++p) {
+    SCOPED_TRACE(p);
+    const Page got = job.page(p);
+    EXPECT_EQ(test::texts(got), test::texts(whole.pages[p]));
+    ASSERT_EQ(got.texts.size(), whole.pages[p].texts.size());
+    for (size_t t = 0; t < got.texts.size(); ++t) {
+      EXPECT_DOUBLE_EQ(got.texts[t].x, whole.pages[p].texts[t].x);
+      EXPECT_DOUBLE_EQ(got.texts[t].y, whole.pages[p].texts[t].y);
+      EXPECT_EQ(got.texts[t].font, whole.pages[p].texts[t].font);
+    }
+    EXPECT_EQ(got.lines.size(), whole.pages[p].lines.size());
+  }
+  // An output that takes each page once drops those behind it.
+  job.release(2);
+  EXPECT_THROW(job.page(1), xbase::Error);
+  EXPECT_EQ(test::texts(job.page(2)), test::texts(whole.pages[2]));
 }
 
 TEST(ReportRun, ErrorsNameTheLayoutLine) {

@@ -8,8 +8,9 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include <QAbstractScrollArea>
+#include <QLabel>
+#include <QSpinBox>
 #include <QPrinter>
 #include <QTimer>
 
@@ -118,29 +119,31 @@ TEST(ReportPreview, ShowsEveryPage) {
   Document doc = deliveries();
   int shown = -1;
   bool seen = false, whole = true;
-  QPrintPreviewWidget::ZoomMode zoom = QPrintPreviewWidget::CustomZoom;
+  QString zoom, of;
   QSize size;
   QTimer poll;
   int waited = 0;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     waited += 10;
     QWidget* w = QApplication::activeModalWidget();
-    if (auto* d = qobject_cast<QPrintPreviewDialog*>(w)) {
-      auto* view = d->findChild<QPrintPreviewWidget*>();
-      if (view && view->pageCount() > 0) {
+    if (w && w->objectName() == "reportPreview" && w->isVisible()) {
+      auto* view = w->findChild<QAbstractScrollArea*>("pageView");
+      auto* number = w->findChild<QSpinBox*>("pageNumber");
+      if (view && number) {
         seen = true;
-        shown = view->pageCount();
-        zoom = view->zoomMode();
-        size = d->frameGeometry().size();
-        for (QToolBar* bar : d->findChildren<QToolBar*>())
+        shown = number->maximum();
+        of = w->findChild<QLabel*>("pageCount")->text();
+        zoom = view->property("zoomMode").toString();
+        size = w->frameGeometry().size();
+        for (QToolBar* bar : w->findChildren<QToolBar*>())
           for (QAction* a : bar->actions())
             if (!a->isSeparator() && a->isVisible()) {
               QWidget* b = bar->widgetForAction(a);
               whole &= b && b->isVisible() && bar->rect().contains(b->geometry());
             }
         QDir().mkpath(VORENTIA_BINARY_DIR "/shots");
-        EXPECT_TRUE(d->grab().save(VORENTIA_BINARY_DIR "/shots/preview.png"));
-        d->reject();
+        EXPECT_TRUE(w->grab().save(VORENTIA_BINARY_DIR "/shots/preview.png"));
+        static_cast<QDialog*>(w)->reject();
       }
     }
     if (waited > 5000 && w) {
@@ -152,7 +155,8 @@ TEST(ReportPreview, ShowsEveryPage) {
   poll.stop();
   EXPECT_TRUE(seen);
   EXPECT_EQ(shown, 3);
-  EXPECT_EQ(zoom, QPrintPreviewWidget::FitToWidth);
+  EXPECT_EQ(of.trimmed(), "de 3");
+  EXPECT_EQ(zoom, "fitWidth");
   EXPECT_EQ(size, QGuiApplication::primaryScreen()->availableGeometry().size()) << "maximised";
   EXPECT_TRUE(whole) << "a tool of the toolbar behind its overflow";
 }
