@@ -13,7 +13,15 @@ std::string text(const xbase::Table& t, const char* field) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
-xbase::Value cut(const std::string& s, size_t width) { return xbase::Value(s.substr(0, width)); }
+// The first `width` characters: a field holds characters, and an accent takes two bytes here.
+xbase::Value cut(const std::string& s, size_t width) {
+  size_t seen = 0, end = 0;
+  for (; end < s.size(); ++end) {
+    if ((static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) continue;
+    if (seen++ == width) break;
+  }
+  return xbase::Value(s.substr(0, end));
+}
 
 }  // namespace
 
