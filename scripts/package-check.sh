@@ -7,9 +7,9 @@ deb=$(realpath "$1")
 tree=$(realpath "$(dirname "$0")/..")
 fail() { echo "package check: $*" >&2; exit 1; }
 
-# Its dependencies are packages of this system, among them the libraries and fonts it needs.
+# Its dependencies are packages of this system, among them the libraries, fonts and translations it needs.
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libqt6widgets6 libqt6printsupport6 libsqlite3-0 fonts-dejavu-core; do
+for p in libqt6widgets6 libqt6printsupport6 libsqlite3-0 fonts-dejavu-core qt6-translations-l10n; do
   [[ ", $depends," == *", $p "* || ", $depends," == *", $p,"* ]] || fail "does not depend on $p: $depends"
 done
 IFS=',' read -ra deps <<<"$depends"
