@@ -72,16 +72,28 @@ struct Accumulator {
 };
 
 // Pages as the job keeps them: positions in micrometres, one text buffer a
-// page, fonts by number.
+// page, fonts and text boxes by number.
 int32_t um(double mm) { return int32_t(std::lround(mm * 1000)); }
 double mm(int32_t um) { return um / 1000.0; }
 
+// A text's box, font and alignment come from its item, so pages share them.
+struct Shape {
+  int32_t x, w, h;
+  uint8_t font, align;
+  bool operator==(const Shape&) const = default;
+};
+struct ShapeHash {
+  size_t operator()(const Shape& k) const {
+    return std::hash<uint64_t>()((uint64_t(uint32_t(k.x)) << 32 | uint32_t(k.w)) ^ (uint64_t(uint32_t(k.h)) << 16) ^
+                                 (k.font << 8 | k.align));
+  }
+};
+
 struct PackedText {
-  int32_t x, y, w, h;
+  int32_t y;
   uint32_t at;
   uint16_t len;
-  uint8_t font;
-  uint8_t align;
+  uint16_t shape;
 };
 struct PackedLine {
   int32_t x1, y1, x2, y2, pen;
@@ -103,8 +115,8 @@ class PageStore {
     k.chars.reserve(chars);
     for (const PlacedText& t : p.texts) {
       const size_t len = std::min<size_t>(t.text.size(), 0xffff);
-      k.texts.push_back({um(t.x), um(t.y), um(t.w), um(t.h), uint32_t(k.chars.size()), uint16_t(len),
-                         font(t.font), uint8_t(t.align)});
+      k.texts.push_back({um(t.y), uint32_t(k.chars.size()), uint16_t(len),
+                         shape({um(t.x), um(t.w), um(t.h), font(t.font), uint8_t(t.align)})});
       k.chars.append(t.text, 0, len);
     }
     k.lines.reserve(p.lines.size() + p.boxes.size());
@@ -121,8 +133,10 @@ class PageStore {
     const PackedPage& k = pages_[i - base_];
     Page p;
     p.texts.reserve(k.texts.size());
-    for (const PackedText& t : k.texts)
-      p.texts.push_back({mm(t.x), mm(t.y), mm(t.w), mm(t.h), k.chars.substr(t.at, t.len), fonts_[t.font], Align(t.align)});
+    for (const PackedText& t : k.texts) {
+      const Shape& b = shapes_[t.shape];
+      p.texts.push_back({mm(b.x), mm(t.y), mm(b.w), mm(b.h), k.chars.substr(t.at, t.len), fonts_[b.font], Align(b.align)});
+    }
     for (size_t j = 0; j < k.lines.size(); ++j) {
       const PackedLine& l = k.lines[j];
       if (j < k.boxesAt) p.lines.push_back({mm(l.x1), mm(l.y1), mm(l.x2), mm(l.y2), mm(l.pen)});
@@ -147,9 +161,20 @@ class PageStore {
     return uint8_t(fonts_.size() - 1);
   }
 
+  uint16_t shape(const Shape& b) {
+    auto [it, added] = shapeIndex_.try_emplace(b, shapes_.size());
+    if (added) {
+      if (shapes_.size() > 0xffff) throw xbase::Error(xbase::kInvalidArgument, "demasiados campos en el reporte");
+      shapes_.push_back(b);
+    }
+    return uint16_t(it->second);
+  }
+
   std::deque<PackedPage> pages_;
   size_t base_ = 0;  // pages dropped from the front
   std::vector<FontSpec> fonts_;
+  std::vector<Shape> shapes_;
+  std::unordered_map<Shape, size_t, ShapeHash> shapeIndex_;
 };
 
 // One pass over the rows, a row at a time. Counting, it only follows the
