@@ -61,7 +61,8 @@ bool Button::event(QEvent* e) {
 CheckBox::CheckBox(const QString& text, QWidget* parent) : QCheckBox(caption(text), parent) {}
 
 Picker::Picker(QWidget* parent) : QComboBox(parent) {
-  setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  // As wide as its longest name, so no name is cut (minimumSizeHint too).
+  setSizeAdjustPolicy(QComboBox::AdjustToContents);
   setMinimumContentsLength(12);
 }
 

@@ -62,6 +62,8 @@ class Picker : public QComboBox {
   QString name() const { return currentIndex() < 0 ? QString() : currentText(); }
   // Chooses the entry with this code; none when no entry has it. False then.
   bool setCode(const xbase::Value& code);
+  // Never narrower than its longest name.
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
  private:
   std::vector<xbase::Value> codes_;

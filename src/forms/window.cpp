@@ -106,17 +106,30 @@ void Window::closeEvent(QCloseEvent* e) {
   }
 }
 
-void Window::showEvent(QShowEvent* e) {
-  shown_ = true;
-  QDialog::showEvent(e);
-  // Never smaller than the layout needs, nor narrower than the caption.
-  if (layout()) layout()->activate();
+void Window::fitLayout() {
+  // Never smaller than the layout needs, nor narrower than the caption; also
+  // when the layout needs more later (a list filled with longer names).
   QSize least = minimumSize().expandedTo(minimumSizeHint());
   if (options_.titleBar) least.setWidth(std::max(least.width(), titleWidth(windowTitle())));
   if (const QScreen* sc = screen()) least = least.boundedTo(sc->availableGeometry().size());
+  if (least == minimumSize() && width() >= least.width() && height() >= least.height()) return;
   setMaximumSize(maximumSize().expandedTo(least));
   setMinimumSize(least);
-  if (width() < least.width() || height() < least.height()) resize(size().expandedTo(least));
+  const bool maximised = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+  if (!maximised && (width() < least.width() || height() < least.height())) resize(size().expandedTo(least));
+}
+
+bool Window::event(QEvent* e) {
+  const bool done = QDialog::event(e);
+  if (e->type() == QEvent::LayoutRequest && isVisible()) fitLayout();
+  return done;
+}
+
+void Window::showEvent(QShowEvent* e) {
+  shown_ = true;
+  QDialog::showEvent(e);
+  if (layout()) layout()->activate();
+  fitLayout();
 
   if (options_.placement == WindowOptions::Placement::Maximised) {
     // Platforms without a window manager maximise nothing: fill the screen's

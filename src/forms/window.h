@@ -54,8 +54,10 @@ class Window : public QDialog {
   void reject() override;
   void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  bool event(QEvent* e) override;
 
  private:
+  void fitLayout();
   WindowOptions options_;
   bool finishing_ = false;
   bool shown_ = false;

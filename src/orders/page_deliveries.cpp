@@ -313,7 +313,6 @@ void DeliveriesPage::build() {
   auto* fleetRow = new QHBoxLayout;
   fleetRow->setSpacing(8);
   fleetRow->addWidget(vehicle_, 3);
-  fleetRow->addSpacing(16);
   fleetRow->addWidget(label(this, QStringLiteral("Conductor"), driver_));
   fleetRow->addWidget(driver_, 2);
   e->addLayout(fleetRow, 1, 1);

@@ -8,6 +8,9 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -103,6 +106,13 @@ void checkWhatIsShown(QWidget& w, const QString& name, const QString& page) {
       const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
       EXPECT_LE(fm.horizontalAdvance(shown(b->text())) + icon + 6, b->width())
           << "button cut: " << b->text().toStdString();
+    } else if (auto* box = qobject_cast<QComboBox*>(c); box && !box->isEditable()) {
+      QStyleOptionComboBox o;
+      o.initFrom(box);
+      const QRect text = box->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, box);
+      for (int i = 0; i < box->count(); ++i)
+        EXPECT_LE(fm.horizontalAdvance(box->itemText(i)), text.width() + 1)
+            << "list entry cut: " << box->itemText(i).toStdString();
     } else if (qobject_cast<QCheckBox*>(c) || qobject_cast<QRadioButton*>(c)) {
       EXPECT_LE(c->sizeHint().width(), c->width() + 1)
           << "option cut: " << static_cast<QAbstractButton*>(c)->text().toStdString();
