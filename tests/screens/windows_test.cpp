@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -275,8 +276,12 @@ TEST_F(Windows, EveryRegisteredWindow) {
       stationtest::settle();
       continue;
     }
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (before.contains(w) || !w->isVisible() || qobject_cast<QMenu*>(w)) continue;
+    // Closing a window deletes the windows it owns, so each is held by a guard.
+    QList<QPointer<QWidget>> opened;
+    for (QWidget* w : QApplication::topLevelWidgets()) opened << w;
+    for (const QPointer<QWidget>& guard : opened) {
+      QWidget* w = guard.data();
+      if (!w || before.contains(w) || !w->isVisible() || qobject_cast<QMenu*>(w)) continue;
       inspector.seen.push_back(nameOf(*w));
       inspect(*w);
       w->close();
