@@ -10,7 +10,7 @@ thread_local std::optional<Place> failed;
 
 }  // namespace
 
-Step::Step(const char* program, const char* step, std::source_location where)
+Step::Step(const char* program, const char* step, SourceLocation where)
     : program_(program), step_(step), line_(static_cast<int>(where.line())), uncaught_(std::uncaught_exceptions()) {
   // A step begins only while no exception is on its way: a place still kept
   // belongs to an error that was handled without being reported.

@@ -5,10 +5,29 @@
 // the error is reported.
 #include <functional>
 #include <optional>
-#include <source_location>
 #include <string>
+#include <version>
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 
 namespace xbase {
+
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+// Where the standard library has no source_location (clang 14 over libstdc++ 12,
+// which the fuzz targets build with), only the line is kept.
+struct SourceLocation {
+  static constexpr SourceLocation current(unsigned line = __builtin_LINE()) noexcept {
+    SourceLocation l;
+    l.line_ = line;
+    return l;
+  }
+  constexpr unsigned line() const noexcept { return line_; }
+  unsigned line_ = 0;
+};
+#endif
 
 struct Place {
   std::string program;  // the window or procedure
@@ -21,7 +40,7 @@ struct Place {
 
 class Step {
  public:
-  Step(const char* program, const char* step, std::source_location where = std::source_location::current());
+  Step(const char* program, const char* step, SourceLocation where = SourceLocation::current());
   // For places whose names are worked out only when an exception leaves them
   // (the names of windows and controls).
   explicit Step(std::function<Place()> describe);
