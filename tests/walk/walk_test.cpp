@@ -43,35 +43,14 @@ const QString kConfirmed = QStringLiteral("CONFIRMACION");
 
 struct Demo : stationtest::Station {
   Demo() : stationtest::Station("walk") {}
-  // Every row of a table, in natural order.
+  // Every row of a table, in natural order, texts trimmed.
   std::vector<std::map<std::string, Value>> all(const std::filesystem::path& folder, const char* table) {
-    auto t = xbase::Table::open(xbase::Workspace::findFile(folder, table));
-    std::vector<std::map<std::string, Value>> out;
-    for (t->goTop(); !t->eof(); t->skip()) {
-      std::map<std::string, Value> row;
-      for (const xbase::Field& f : t->fields()) {
-        Value v = t->get(f.name);
-        row[f.name] = v.type() == xbase::Type::Character ? Value(stationtest::rtrim(v.str())) : v;
-      }
-      out.push_back(std::move(row));
-    }
-    return out;
+    return rows(folder, table);
   }
 };
 
-bool showActive(QWidget& w) {
-  w.show();
-  w.activateWindow();
-  const bool ok = QTest::qWaitForWindowExposed(&w) && QTest::qWaitForWindowActive(&w);
-  settle();
-  return ok;
-}
-
-void clickRow(forms::Grid& grid, int row) {
-  const QRect r = grid.visualRect(grid.model()->index(row, 0));
-  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, r.center());
-  settle();
-}
+using stationtest::clickRow;
+using stationtest::showActive;
 
 QStringList column(const forms::Grid* g, const std::string& field) {
   QStringList out;
