@@ -27,6 +27,7 @@
 #include <map>
 #include <set>
 
+#include "app/areas.h"
 #include "fleet/fleet.h"
 #include "forms/application.h"
 #include "forms/prompter.h"
@@ -222,17 +223,7 @@ class Boxes : public forms::Prompter {
   forms::PrompterScope scope_;
 };
 
-void registerEverything() {
-  fleet::registerAreas();
-  orders::registerAreas();
-  reports::registerAreas();
-  reports::registerPendingAreas();
-  requests::registerAreas();
-  returns::registerAreas();
-  returns::registerTransferAreas();
-  inventory::registerAreas();
-  shipping::registerAreas();
-}
+void registerEverything() { app::registerAreas(); }
 
 class Windows : public ::testing::Test {
  protected:
