@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "shell/netok.h"
 #include "shell/procedures.h"
@@ -189,6 +190,7 @@ void printfact(shell::Session& s) {
   // Each line leaves the queue as it is taken; the next one is sought afresh.
   const xbase::Value id = queue.get("NUMID");
   lines.setOrder("DVTMP1");
+  std::vector<uint32_t> taken;
   while (lines.seek(id, xbase::SeekMode::Exact)) {
     InvoiceLine l;
     l.cantid = lines.get("CANTID").num();
@@ -202,13 +204,30 @@ void printfact(shell::Session& s) {
     l.pordes = lines.get("PORDES").num();
     l.subtot = lines.get("SUBTOT").num();
     in.lines.push_back(std::move(l));
+    taken.push_back(lines.recno());
     lines.markDeleted();
   }
-  const textprint::PrintGrid grid = composeInvoice(in, xbase::now());
-  queue.go(rec);
-  queue.markDeleted();
-
-  textprint::print(grid, ws.defaultFolder(), s.portfact_, queue.codePage(), ".TXT");
+  // An invoice the printer never got goes back to the queue, unmarked, to be printed again.
+  auto putBack = [&] {
+    for (uint32_t r : taken)
+      if (lines.go(r)) lines.recall();
+    if (queue.go(rec)) queue.recall();
+    if (ws.isOpen("VENTAS")) ws.close("VENTAS");
+  };
+  bool printed = false;
+  try {
+    const textprint::PrintGrid grid = composeInvoice(in, xbase::now());
+    queue.go(rec);
+    queue.markDeleted();
+    printed = textprint::print(grid, ws.defaultFolder(), s.portfact_, queue.codePage(), ".TXT");
+  } catch (...) {
+    putBack();
+    throw;
+  }
+  if (!printed) {
+    putBack();
+    return;
+  }
 
   xbase::Table& ventas = ws.use("VENTAS");
   ventas.setOrder("venta1");

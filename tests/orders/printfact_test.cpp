@@ -11,6 +11,7 @@
 #include "model/numbers.h"
 #include "orders_support.h"
 #include "textprint/text.h"
+#include "textprint/textprint.h"
 #include "xbase/codepage.h"
 #include "xbase/error.h"
 #include "xbase/expr.h"
@@ -333,4 +334,42 @@ TEST(Printfact, RefusesWhatItCannotPrint) {
   // Nothing left the queue.
   auto queue = xbase::Table::open(xbase::Workspace::findFile(st.data, "VENTATMP"));
   EXPECT_EQ(queue->count(), 2u);
+}
+
+// A port that does not take the printout: the user is told, the invoice stays in
+// the queue with every line and is not marked printed, so it can be printed again.
+TEST(Printfact, AnInvoiceThePortRefusedStaysQueuedAndUnprinted) {
+  orderstest::Station st;
+  shell::Session& s = st.session;
+  s.portfact_ = (st.data / "no-such-folder" / "LPT1").string();
+  xbase::Table& queue = s.tables.open(st.data, "VENTATMP");
+  xbase::Table& lines = s.tables.open(st.data, "DEVTATMP");
+  s.tables.open(st.data, "VENTAS");  // taken over, and closed all the same
+  std::vector<std::string> told;
+  textprint::setPortFailureHandler([&](std::string_view port, const std::string&) { told.emplace_back(port); });
+  struct Reset {
+    ~Reset() { textprint::setPortFailureHandler({}); }
+  } reset;
+  auto liveLines = [&] {
+    int n = 0;
+    for (uint32_t r = 1; r <= lines.recordCount(); ++r) {
+      lines.go(r);
+      n += !lines.deleted() && lines.get("NUMID").num() == 1;
+    }
+    return n;
+  };
+  const int before = liveLines();
+  ASSERT_GT(before, 1);
+
+  s.set("vp_recvta", Value(1.0));
+  s.set("vp_numfac", Value("00001011"));
+  orders::printfact(s);
+
+  EXPECT_EQ(told, std::vector<std::string>{s.portfact_});
+  EXPECT_EQ(liveLines(), before);
+  queue.go(1);
+  EXPECT_FALSE(queue.deleted());
+  EXPECT_FALSE(s.tables.isOpen("VENTAS"));
+  EXPECT_FALSE(st.rows("VENTAS", "NUMFAC", "00001011").at(0)["IMPRESA"].logical());
+  for (const auto& e : fs::directory_iterator(st.data)) EXPECT_NE(e.path().extension(), ".TXT");
 }
