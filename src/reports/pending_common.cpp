@@ -294,4 +294,60 @@ void SummaryWindow::showFound(std::shared_ptr<query::Cursor> found, const QStrin
   grid_->setFocus();
 }
 
+// ---------------------------------------------------------------- lines windows
+
+LinesWindow::LinesWindow(shell::Session& s, const QString& caption, const QString& name, Printout printout,
+                         QWidget* parent)
+    : forms::Window(caption, {}, parent), s_(s), engine_(s.tables), printout_(std::move(printout)) {
+  setObjectName(name);
+  print_ = button(QStringLiteral("Imprimir"), QStringLiteral("cmdimprimir"));
+  exit_ = button(QStringLiteral("Salir"), QStringLiteral("cmdsalir"));
+}
+
+LinesWindow::~LinesWindow() {
+  if (grid_) grid_->setSource(nullptr);
+}
+
+void LinesWindow::layOut(const QString& title, const QString& subtitle,
+                         const std::vector<std::pair<QString, QLabel*>>& shown, forms::Grid* grid) {
+  grid_ = grid;
+  auto* box = new QGroupBox;
+  auto* g = new QGridLayout(box);
+  int row = 0;
+  for (const auto& [label, value] : shown) {
+    g->addWidget(fieldLabel(label, value), row, 0);
+    g->addWidget(value, row, 1, Qt::AlignLeft);
+    ++row;
+  }
+  g->setColumnStretch(2, 1);
+  auto* root = new QVBoxLayout(this);
+  root->addWidget(heading(title));
+  if (!subtitle.isEmpty()) root->addWidget(subheading(subtitle));
+  root->addWidget(box);
+  root->addWidget(grid_, 1);
+  root->addLayout(buttonRow({print_, exit_}));
+  setTabOrder(grid_, print_);
+  setTabOrder(print_, exit_);
+
+  print_->onClick([this] {
+    if (rows_.cursor())
+      printCursor(s_, printout_.layout, *rows_.cursor(), printout_.question, printout_.variables, this);
+  });
+  exit_->onClick([this] { finish(Accepted); });
+  grid_->setSource(&rows_);
+  print_->setEnabled(false);
+}
+
+void LinesWindow::showFound(std::shared_ptr<query::Cursor> found, const QString& none) {
+  if (found->rowCount() == 0) {
+    forms::prompter().error(none);
+    return;
+  }
+  rows_.setCursor(std::move(found));
+  grid_->refresh();
+  grid_->setCurrentRow(0);
+  print_->setEnabled(true);
+  grid_->setFocus();
+}
+
 }  // namespace reports

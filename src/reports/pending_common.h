@@ -136,6 +136,42 @@ class SummaryWindow : public forms::Window {
   forms::Button* exit_;
 };
 
+// The windows of one search's lines (by product, by client, of one invoice):
+// what they were opened for in a frame, the grid, "Imprimir" and "Salir".
+class LinesWindow : public forms::Window {
+ public:
+  ~LinesWindow() override;
+
+  forms::Grid* grid() const { return grid_; }
+  forms::Button* printButton() const { return print_; }
+  forms::Button* exitButton() const { return exit_; }
+
+ protected:
+  // What "Imprimir" prints: the layout, after its preview question, with the named variables.
+  struct Printout {
+    std::string layout;
+    QString question;
+    std::vector<std::string> variables;
+  };
+  LinesWindow(shell::Session& s, const QString& caption, const QString& name, Printout printout, QWidget* parent);
+  // The heading (and the subheading when there is one) over the values shown
+  // beside their labels, the grid and the buttons; wires the buttons.
+  void layOut(const QString& title, const QString& subtitle, const std::vector<std::pair<QString, QLabel*>>& shown,
+              forms::Grid* grid);
+  // Shows a search's rows with the first one current and "Imprimir" enabled; none: the message.
+  void showFound(std::shared_ptr<query::Cursor> found, const QString& none);
+
+  shell::Session& s_;
+  query::Engine engine_;
+  CursorRows rows_;
+  forms::Grid* grid_ = nullptr;
+  forms::Button* print_;
+  forms::Button* exit_;
+
+ private:
+  Printout printout_;
+};
+
 // Runs on a double click of a cell of the field (an empty field: any cell),
 // or of the grid outside its cells; the callback is told which.
 void onGridDoubleClick(forms::Grid* grid, QObject* owner, const std::string& field, std::function<void(int row)> open);

@@ -84,64 +84,30 @@ void PendingByInvoiceWindow::drillDown(int row) {
 // ---------------------------------------------------------------- one invoice
 
 InvoiceLinesWindow::InvoiceLinesWindow(shell::Session& s, QWidget* parent)
-    : forms::Window(QStringLiteral("Consulta de Factura"), {}, parent), s_(s), engine_(s.tables) {
-  setObjectName(QStringLiteral("formpend4"));
+    : LinesWindow(s, QStringLiteral("Consulta de Factura"), QStringLiteral("formpend4"),
+                  {"rpmatpend5", kPreviewQuestion, kInvoiceVars}, parent) {
   s.tables.use("DPEDIDOS");
 
   invoice_ = valueLabel(QStringLiteral("txtfactura"));
-  client_ = valueLabel(QStringLiteral("txtcliente"));
-  grid_ = readOnlyGrid(QStringLiteral("grid1"), {{QStringLiteral("CODIGO"), "codigo", 90},
-                                                 {QStringLiteral("DESCRIPCION"), "desprod", 340},
-                                                 {QStringLiteral("CANT. ENT."), "cantent", 100},
-                                                 {QStringLiteral("CANT-PEND."), "cantpend", 100},
-                                                 {QStringLiteral("UNIDAD"), "unidad", 80}});
-  grid_->setMinimumSize(780, 300);
-  print_ = button(QStringLiteral("Imprimir"), QStringLiteral("cmdimprimir"));
-  exit_ = button(QStringLiteral("Salir"), QStringLiteral("cmdsalir"));
-
-  auto* box = new QGroupBox;
-  auto* g = new QGridLayout(box);
-  g->addWidget(fieldLabel(QStringLiteral("# Factura:"), invoice_), 0, 0);
-  g->addWidget(invoice_, 0, 1, Qt::AlignLeft);
-  g->addWidget(fieldLabel(QStringLiteral("Cliente:"), client_), 1, 0);
-  g->addWidget(client_, 1, 1, Qt::AlignLeft);
-  g->setColumnStretch(2, 1);
   invoice_->setFixedWidth(140);
+  client_ = valueLabel(QStringLiteral("txtcliente"));
   client_->setFixedWidth(480);
-  auto* root = new QVBoxLayout(this);
-  root->addWidget(heading(QStringLiteral("Material Pendiente")));
-  root->addWidget(subheading(QStringLiteral("DETALLE")));
-  root->addWidget(box);
-  root->addWidget(grid_, 1);
-  root->addLayout(buttonRow({print_, exit_}));
-  setTabOrder(grid_, print_);
-  setTabOrder(print_, exit_);
-
-  print_->onClick([this] {
-    if (rows_.cursor()) printCursor(s_, "rpmatpend5", *rows_.cursor(), kPreviewQuestion, kInvoiceVars, this);
-  });
-  exit_->onClick([this] { finish(Accepted); });
-  grid_->setSource(&rows_);
-  print_->setEnabled(false);
+  auto* grid = readOnlyGrid(QStringLiteral("grid1"), {{QStringLiteral("CODIGO"), "codigo", 90},
+                                                      {QStringLiteral("DESCRIPCION"), "desprod", 340},
+                                                      {QStringLiteral("CANT. ENT."), "cantent", 100},
+                                                      {QStringLiteral("CANT-PEND."), "cantpend", 100},
+                                                      {QStringLiteral("UNIDAD"), "unidad", 80}});
+  grid->setMinimumSize(780, 300);
+  layOut(QStringLiteral("Material Pendiente"), QStringLiteral("DETALLE"),
+         {{QStringLiteral("# Factura:"), invoice_}, {QStringLiteral("Cliente:"), client_}}, grid);
   buscardet();
 }
-
-InvoiceLinesWindow::~InvoiceLinesWindow() { grid_->setSource(nullptr); }
 
 void InvoiceLinesWindow::buscardet() {
   const std::string factura = textVar(s_, "vp_facped");
   invoice_->setText(QString::fromStdString(factura));
   client_->setText(QString::fromStdString(textVar(s_, "vp_nomcliente")));
-  auto found = invoiceLines(engine_, factura);
-  if (found->rowCount() == 0) {
-    forms::prompter().error(kInconsistency);
-    return;
-  }
-  rows_.setCursor(found);
-  grid_->refresh();
-  grid_->setCurrentRow(0);
-  print_->setEnabled(true);
-  grid_->setFocus();
+  showFound(invoiceLines(engine_, factura), kInconsistency);
 }
 
 // ---------------------------------------------------------------- without delivery

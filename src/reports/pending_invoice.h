@@ -42,29 +42,18 @@ class PendingByInvoiceWindow : public SummaryWindow {
 };
 
 // formpend4.
-class InvoiceLinesWindow : public forms::Window {
+class InvoiceLinesWindow : public LinesWindow {
  public:
   explicit InvoiceLinesWindow(shell::Session& s, QWidget* parent = nullptr);
-  ~InvoiceLinesWindow() override;
 
   QLabel* invoiceLabel() const { return invoice_; }
   QLabel* clientLabel() const { return client_; }
-  forms::Grid* grid() const { return grid_; }
-  forms::Button* printButton() const { return print_; }
-  forms::Button* exitButton() const { return exit_; }
 
  private:
   void buscardet();
 
-  shell::Session& s_;
-  query::Engine engine_;
-  CursorRows rows_;
-
   QLabel* invoice_;
   QLabel* client_;
-  forms::Grid* grid_;
-  forms::Button* print_;
-  forms::Button* exit_;
 };
 
 // formdetpednr: not modal.

@@ -56,27 +56,6 @@ void handOverProduct(shell::Session& s, const CursorRows& rows, int row) {
   s.set("vt_descrip", rows.value(row, "desprod"));
 }
 
-// The look of the windows that show one search and only print and close: a
-// heading, a frame of what they were opened for, the grid and the buttons.
-QVBoxLayout* detailFrame(QDialog* w, const QString& title, const std::vector<std::pair<QString, QLabel*>>& shown,
-                         forms::Grid* grid, forms::Button* print, forms::Button* exit) {
-  auto* box = new QGroupBox;
-  auto* g = new QGridLayout(box);
-  int row = 0;
-  for (const auto& [label, value] : shown) {
-    g->addWidget(fieldLabel(label, value), row, 0);
-    g->addWidget(value, row, 1, Qt::AlignLeft);
-    ++row;
-  }
-  g->setColumnStretch(2, 1);
-  auto* root = new QVBoxLayout(w);
-  root->addWidget(heading(title));
-  root->addWidget(box);
-  root->addWidget(grid, 1);
-  root->addLayout(buttonRow({print, exit}));
-  return root;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- summary
@@ -201,8 +180,9 @@ const char* ProductLinesWindow::windowName(LineChoice c) {
 }
 
 ProductLinesWindow::ProductLinesWindow(shell::Session& s, LineChoice choice, QWidget* parent)
-    : forms::Window(kCaption, {}, parent), s_(s), choice_(choice), engine_(s.tables) {
-  setObjectName(QString::fromLatin1(windowName(choice)));
+    : LinesWindow(s, kCaption, QString::fromLatin1(windowName(choice)),
+                  {"rpmatpend2", kPreviewOrderQuestion, kProductVars}, parent),
+      choice_(choice) {
   openTables(s.tables);
   s_.set("vt_numcli", xbase::Value(0));
   s_.set("vt_nomcli", xbase::Value(""));
@@ -211,33 +191,19 @@ ProductLinesWindow::ProductLinesWindow(shell::Session& s, LineChoice choice, QWi
   code_->setFixedWidth(140);
   description_ = valueLabel(QStringLiteral("txtdescrip"));
   description_->setFixedWidth(480);
-  grid_ = readOnlyGrid(QStringLiteral("grid1"), {{QStringLiteral("FECHA"), "fecha", 90},
-                                                 {QStringLiteral("# FACTURA"), "factura", 90},
-                                                 {QStringLiteral("CANT. PEND."), "porentrega", 100},
-                                                 {QStringLiteral("UNIDAD"), "unidad", 80},
-                                                 {QStringLiteral("#CLIENTE"), "numcli", 80},
-                                                 {QStringLiteral("NOMBRE"), "nombre", 300}});
-  grid_->setMinimumSize(780, 300);
-  print_ = button(QStringLiteral("Imprimir"), QStringLiteral("cmdimprimir"));
-  exit_ = button(QStringLiteral("Salir"), QStringLiteral("cmdsalir"));
-  detailFrame(this, QStringLiteral("Movimiento por Producto"),
-              {{QStringLiteral("Código:"), code_}, {QStringLiteral("Descripción:"), description_}}, grid_, print_,
-              exit_);
-  setTabOrder(grid_, print_);
-  setTabOrder(print_, exit_);
-
-  print_->onClick([this] {
-    if (rows_.cursor()) printCursor(s_, "rpmatpend2", *rows_.cursor(), kPreviewOrderQuestion, kProductVars, this);
-  });
-  exit_->onClick([this] { finish(Accepted); });
+  auto* grid = readOnlyGrid(QStringLiteral("grid1"), {{QStringLiteral("FECHA"), "fecha", 90},
+                                                      {QStringLiteral("# FACTURA"), "factura", 90},
+                                                      {QStringLiteral("CANT. PEND."), "porentrega", 100},
+                                                      {QStringLiteral("UNIDAD"), "unidad", 80},
+                                                      {QStringLiteral("#CLIENTE"), "numcli", 80},
+                                                      {QStringLiteral("NOMBRE"), "nombre", 300}});
+  grid->setMinimumSize(780, 300);
+  layOut(QStringLiteral("Movimiento por Producto"), {},
+         {{QStringLiteral("Código:"), code_}, {QStringLiteral("Descripción:"), description_}}, grid);
   onGridDoubleClick(grid_, this, "numcli", [this](int row) { openClient(row); });
   grid_->setKeyAction(Qt::Key_Return, [this] { openClient(grid_->currentRow()); });
-  grid_->setSource(&rows_);
-  print_->setEnabled(false);
   buscardet();
 }
-
-ProductLinesWindow::~ProductLinesWindow() { grid_->setSource(nullptr); }
 
 void ProductLinesWindow::buscardet() {
   const std::string codigo = textVar(s_, "vt_codigo");
@@ -248,15 +214,7 @@ void ProductLinesWindow::buscardet() {
     forms::Notice wait(kWaitSearching);
     found = productLines(engine_, codigo, dateVar(s_, "vt_fecha1"), dateVar(s_, "vt_fecha2"), choice_);
   }
-  if (found->rowCount() == 0) {
-    forms::prompter().error(kNoneForCode);
-    return;
-  }
-  rows_.setCursor(found);
-  grid_->refresh();
-  grid_->setCurrentRow(0);
-  print_->setEnabled(true);
-  grid_->setFocus();
+  showFound(std::move(found), kNoneForCode);
 }
 
 void ProductLinesWindow::openClient(int row) {
@@ -270,8 +228,8 @@ void ProductLinesWindow::openClient(int row) {
 // ---------------------------------------------------------------- by client
 
 ClientLinesWindow::ClientLinesWindow(shell::Session& s, QWidget* parent)
-    : forms::Window(kCaption, {}, parent), s_(s), engine_(s.tables) {
-  setObjectName(QStringLiteral("formpend3"));
+    : LinesWindow(s, kCaption, QStringLiteral("formpend3"), {"rpmatpend3", kPreviewOrderQuestion, kClientVars},
+                  parent) {
   openTables(s.tables);
 
   client_ = valueLabel(QStringLiteral("txtnumcli"));
@@ -279,30 +237,17 @@ ClientLinesWindow::ClientLinesWindow(shell::Session& s, QWidget* parent)
   client_->setFixedWidth(140);
   name_ = valueLabel(QStringLiteral("txtnomcli"));
   name_->setFixedWidth(480);
-  grid_ = readOnlyGrid(QStringLiteral("grid1"), {{QStringLiteral("FECHA"), "fecha", 90},
-                                                 {QStringLiteral("# FACTURA"), "factura", 90},
-                                                 {QStringLiteral("CODIGO"), "codigo", 90},
-                                                 {QStringLiteral("DESCRIPCION"), "desprod", 300},
-                                                 {QStringLiteral("CANT. PEND."), "porentrega", 100},
-                                                 {QStringLiteral("UNIDAD"), "unidad", 80}});
-  grid_->setMinimumSize(800, 300);
-  print_ = button(QStringLiteral("Imprimir"), QStringLiteral("cmdimprimir"));
-  exit_ = button(QStringLiteral("Salir"), QStringLiteral("cmdsalir"));
-  detailFrame(this, QStringLiteral("Movimiento por Cliente"),
-              {{QStringLiteral("# Cliente:"), client_}, {QStringLiteral("Nombre:"), name_}}, grid_, print_, exit_);
-  setTabOrder(grid_, print_);
-  setTabOrder(print_, exit_);
-
-  print_->onClick([this] {
-    if (rows_.cursor()) printCursor(s_, "rpmatpend3", *rows_.cursor(), kPreviewOrderQuestion, kClientVars, this);
-  });
-  exit_->onClick([this] { finish(Accepted); });
-  grid_->setSource(&rows_);
-  print_->setEnabled(false);
+  auto* grid = readOnlyGrid(QStringLiteral("grid1"), {{QStringLiteral("FECHA"), "fecha", 90},
+                                                      {QStringLiteral("# FACTURA"), "factura", 90},
+                                                      {QStringLiteral("CODIGO"), "codigo", 90},
+                                                      {QStringLiteral("DESCRIPCION"), "desprod", 300},
+                                                      {QStringLiteral("CANT. PEND."), "porentrega", 100},
+                                                      {QStringLiteral("UNIDAD"), "unidad", 80}});
+  grid->setMinimumSize(800, 300);
+  layOut(QStringLiteral("Movimiento por Cliente"), {},
+         {{QStringLiteral("# Cliente:"), client_}, {QStringLiteral("Nombre:"), name_}}, grid);
   buscardet();
 }
-
-ClientLinesWindow::~ClientLinesWindow() { grid_->setSource(nullptr); }
 
 void ClientLinesWindow::buscardet() {
   const double numcli = numberVar(s_, "vt_numcli");
@@ -315,15 +260,7 @@ void ClientLinesWindow::buscardet() {
     forms::Notice wait(kWaitSearching);
     found = clientLines(engine_, numcli, dateVar(s_, "vt_fecha1"), dateVar(s_, "vt_fecha2"));
   }
-  if (found->rowCount() == 0) {
-    forms::prompter().error(kInconsistency);
-    return;
-  }
-  rows_.setCursor(found);
-  grid_->refresh();
-  grid_->setCurrentRow(0);
-  print_->setEnabled(true);
-  grid_->setFocus();
+  showFound(std::move(found), kInconsistency);
 }
 
 }  // namespace reports

@@ -64,18 +64,14 @@ class PendingSummaryWindow : public SummaryWindow {
 };
 
 // formpend2 (pending lines), formpend5 (delivered lines), formpend6 (all lines).
-class ProductLinesWindow : public forms::Window {
+class ProductLinesWindow : public LinesWindow {
  public:
   ProductLinesWindow(shell::Session& s, LineChoice choice, QWidget* parent = nullptr);
-  ~ProductLinesWindow() override;
 
   static const char* windowName(LineChoice c);
 
   QLabel* codeLabel() const { return code_; }
   QLabel* descriptionLabel() const { return description_; }
-  forms::Grid* grid() const { return grid_; }
-  forms::Button* printButton() const { return print_; }
-  forms::Button* exitButton() const { return exit_; }
 
   // Hands the row's client to formpend3 and opens it.
   void openClient(int row);
@@ -83,42 +79,24 @@ class ProductLinesWindow : public forms::Window {
  private:
   void buscardet();
 
-  shell::Session& s_;
   LineChoice choice_;
-  query::Engine engine_;
-  CursorRows rows_;
-
   QLabel* code_;
   QLabel* description_;
-  forms::Grid* grid_;
-  forms::Button* print_;
-  forms::Button* exit_;
 };
 
 // formpend3.
-class ClientLinesWindow : public forms::Window {
+class ClientLinesWindow : public LinesWindow {
  public:
   explicit ClientLinesWindow(shell::Session& s, QWidget* parent = nullptr);
-  ~ClientLinesWindow() override;
 
   QLabel* clientLabel() const { return client_; }
   QLabel* nameLabel() const { return name_; }
-  forms::Grid* grid() const { return grid_; }
-  forms::Button* printButton() const { return print_; }
-  forms::Button* exitButton() const { return exit_; }
 
  private:
   void buscardet();
 
-  shell::Session& s_;
-  query::Engine engine_;
-  CursorRows rows_;
-
   QLabel* client_;
   QLabel* name_;
-  forms::Grid* grid_;
-  forms::Button* print_;
-  forms::Button* exit_;
 };
 
 }  // namespace reports
