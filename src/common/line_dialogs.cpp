@@ -29,10 +29,7 @@ forms::WindowOptions dialogOptions() {
   return o;
 }
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using model::rtrim;
 
 std::string text(const xbase::Table& t, const char* field) { return rtrim(t.get(field).str()); }
 

@@ -33,6 +33,22 @@ void displayOnly(QLineEdit* e) {
   e->setFocusPolicy(Qt::NoFocus);
 }
 
+forms::TextBox* displayBox(QWidget* parent, const char* name, int chars) {
+  auto* t = new forms::TextBox(parent);
+  t->setObjectName(QString::fromLatin1(name));
+  t->setMinimumWidth(t->fontMetrics().averageCharWidth() * chars);
+  displayOnly(t);
+  return t;
+}
+
+std::string text(const QLineEdit* e) { return e->text().toStdString(); }
+
+QLabel* label(QWidget* parent, const QString& text, QWidget* buddy) {
+  auto* l = new QLabel(text, parent);
+  l->setBuddy(buddy);
+  return l;
+}
+
 QLabel* heading(const QString& text) {
   auto* l = new QLabel(text);
   QFont f = l->font();

@@ -4,6 +4,7 @@
 // labels beside their fields, framed parts, the calendar picture and the
 // clock as a trip time text.
 #include <QString>
+#include <string>
 
 #include "forms/controls.h"
 #include "forms/fields.h"
@@ -22,6 +23,12 @@ forms::Button* button(QWidget* parent, const char* name, const QString& caption,
 forms::TextBox* textBox(QWidget* parent, const char* name, int limit, int chars);
 // A box that only shows a value: read only and never in the tab order.
 void displayOnly(QLineEdit* e);
+// A box that only shows a value, at least `chars` wide.
+forms::TextBox* displayBox(QWidget* parent, const char* name, int chars);
+// What a box holds, as the tables take it.
+std::string text(const QLineEdit* e);
+// A label whose hot key goes to its field.
+QLabel* label(QWidget* parent, const QString& text, QWidget* buddy);
 
 // The window's heading line.
 QLabel* heading(const QString& text);

@@ -23,6 +23,11 @@ std::string_view trimBlanks(std::string_view s) {
   return s.substr(b, e - b + 1);
 }
 
+std::string rtrim(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
 std::string normalizeDocumentNumber(std::string_view typed) {
   std::string_view t = trimBlanks(typed);
   if (!t.empty() && (t[0] == 'O' || t[0] == 'o')) return "O" + zeroPad(trimBlanks(t.substr(1)), 7);

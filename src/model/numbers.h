@@ -35,5 +35,7 @@ std::string counterText(int64_t value);
 
 // Blanks off both ends, as xBase ALLTRIM does.
 std::string_view trimBlanks(std::string_view s);
+// Trailing blanks off, as stored fields are padded.
+std::string rtrim(std::string_view s);
 
 }  // namespace model

@@ -31,10 +31,7 @@
 namespace orders {
 namespace {
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using model::rtrim;
 
 QString text(const xbase::Table& t, const char* field) {
   return QString::fromStdString(rtrim(t.get(field).str()));

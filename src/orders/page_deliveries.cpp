@@ -30,12 +30,11 @@
 namespace orders {
 namespace {
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using common::label;
+using common::text;
+
+using model::rtrim;
 std::string text(const xbase::Table& t, const char* field) { return rtrim(t.get(field).str()); }
-std::string text(const QLineEdit* e) { return e->text().toStdString(); }
 std::string trimmed(const QString& s) { return std::string(model::trimBlanks(s.toStdString())); }
 double num(const xbase::Table& t, const char* field) { return t.get(field).num(); }
 
@@ -50,11 +49,6 @@ void legibleWhenDisabled(QLineEdit* e) {
   e->setPalette(p);
 }
 
-QLabel* label(QWidget* parent, const QString& s, QWidget* buddy) {
-  auto* l = new QLabel(s, parent);
-  l->setBuddy(buddy);
-  return l;
-}
 
 xbase::Date dateOf(const QDate& d) { return xbase::Date::fromYmd(d.year(), d.month(), d.day()); }
 

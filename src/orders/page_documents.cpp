@@ -27,22 +27,14 @@
 namespace orders {
 namespace {
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using common::displayBox;
+
+using model::rtrim;
 
 std::string text(const xbase::Table& t, const char* field) { return rtrim(t.get(field).str()); }
 
 int64_t cents(double v) { return std::llround(v * 100); }
 
-forms::TextBox* displayBox(QWidget* parent, const char* name, int chars) {
-  auto* t = new forms::TextBox(parent);
-  t->setObjectName(QString::fromLatin1(name));
-  t->setMinimumWidth(t->fontMetrics().averageCharWidth() * chars);
-  common::displayOnly(t);
-  return t;
-}
 
 forms::NumberBox* amountBox(QWidget* parent, const char* name) {
   auto* n = new forms::NumberBox(QStringLiteral("999,999.99"), parent);

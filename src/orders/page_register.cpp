@@ -27,7 +27,8 @@
 namespace orders {
 namespace {
 
-std::string text(const QLineEdit* e) { return e->text().toStdString(); }
+using common::text;
+
 
 bool registered(xbase::Table& pedidos, const std::string& number) {
   pedidos.setOrder("pfactura");

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "model/numbers.h"
 #include "shell/netok.h"
 #include "shell/procedures.h"
 #include "shell/session.h"
@@ -29,10 +30,7 @@ constexpr int kLinesPerForm = 18;
 // The footer's rows (30 to 37) leave room for 14 lines on the last form.
 constexpr int kLinesBeforeFooter = 14;
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using model::rtrim;
 
 std::string upper(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));

@@ -24,17 +24,14 @@
 namespace requests {
 namespace {
 
+using common::label;
+using common::text;
+
 using common::button;
 using common::displayOnly;
 using common::textBox;
 
-QLabel* label(QWidget* parent, const QString& s, QWidget* buddy) {
-  auto* l = new QLabel(s, parent);
-  l->setBuddy(buddy);
-  return l;
-}
 
-std::string text(const QLineEdit* e) { return e->text().toStdString(); }
 
 forms::DateBox* dateShown(QWidget* parent, const char* name, int ch) {
   auto* d = new forms::DateBox(parent);

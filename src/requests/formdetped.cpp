@@ -25,14 +25,11 @@
 namespace requests {
 namespace {
 
+using common::label;
+
 using common::button;
 using common::textBox;
 
-QLabel* label(QWidget* parent, const QString& s, QWidget* buddy) {
-  auto* l = new QLabel(s, parent);
-  l->setBuddy(buddy);
-  return l;
-}
 
 forms::WindowOptions modeless() {
   forms::WindowOptions o;

@@ -9,11 +9,6 @@
 
 namespace requests {
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 std::string text(const xbase::Table& t, const char* field) { return rtrim(t.get(field).str()); }
 
 bool seekRow(xbase::Table& t, const std::string& key, const std::function<bool()>& wanted) {

@@ -9,6 +9,7 @@
 
 #include "xbase/table.h"
 #include "xbase/value.h"
+#include "model/numbers.h"
 
 namespace requests {
 
@@ -48,8 +49,7 @@ struct PrintLine {
 // the order they were stored.
 std::vector<PrintLine> invoiceLines(xbase::Table& dopedidos, const std::string& factura);
 
-// Blanks off the right end, as stored text is read.
-std::string rtrim(std::string s);
+using model::rtrim;
 std::string text(const xbase::Table& t, const char* field);
 
 // Seeks a key of the active tag and stops on the first row for which wanted()

@@ -21,13 +21,10 @@
 namespace requests {
 namespace {
 
+using common::label;
+
 using common::button;
 
-QLabel* label(QWidget* parent, const QString& s, QWidget* buddy) {
-  auto* l = new QLabel(s, parent);
-  l->setBuddy(buddy);
-  return l;
-}
 
 QLabel* heading(QWidget* parent, const QString& s) {
   auto* h = new QLabel(s, parent);

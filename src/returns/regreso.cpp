@@ -26,6 +26,8 @@
 namespace returns {
 namespace {
 
+using common::text;
+
 const char* const kTables[] = {"PEDIDOS", "DPEDIDOS", "ENTREGAS", "NUMEROS", "MENTREGA", "ENTREGA2"};
 
 forms::WindowOptions maximised() {
@@ -34,7 +36,6 @@ forms::WindowOptions maximised() {
   return o;
 }
 
-std::string text(const QLineEdit* e) { return e->text().toStdString(); }
 std::string field(const xbase::Table& t, const char* f) { return rtrim(t.get(f).str()); }
 
 }  // namespace

@@ -25,9 +25,10 @@
 namespace returns {
 namespace {
 
+using common::text;
+
 const char* const kTables[] = {"PEDIDOS", "DPEDIDOS", "ENTREGAS", "ENTREGA2"};
 
-std::string text(const QLineEdit* e) { return e->text().toStdString(); }
 std::string field(const xbase::Table& t, const char* f) { return rtrim(t.get(f).str()); }
 
 }  // namespace

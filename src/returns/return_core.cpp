@@ -26,11 +26,6 @@ ReturnCheck checkReturn(const std::vector<CurLine>& lines, const std::string& de
   return ReturnCheck::Ready;
 }
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 std::string trimmed(const std::string& s) { return std::string(model::trimBlanks(s)); }
 
 std::string explicaText(const std::string& devPor) { return "REG. MERC. >>DEV.POR: " + trimmed(devPor); }

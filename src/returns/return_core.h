@@ -10,6 +10,7 @@
 #include "returns/slips.h"
 #include "xbase/value.h"
 #include "xbase/workspace.h"
+#include "model/numbers.h"
 
 namespace shell {
 class Session;
@@ -30,7 +31,7 @@ struct CurLine {
 
 // Quantities carry two decimals and are compared in hundredths.
 int64_t cents(double q);
-std::string rtrim(std::string s);
+using model::rtrim;
 std::string trimmed(const std::string& s);
 
 // What a save of return quantities finds first: a negative quantity, every

@@ -32,10 +32,7 @@ namespace {
 
 const char* const kState[] = {"nreg_p1", "nreg_p2", "nreg_en", "cant_en", "v_cprod", "v_nfac"};
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using model::rtrim;
 
 QString text(const xbase::Table& t, const char* field) { return QString::fromStdString(rtrim(t.get(field).str())); }
 

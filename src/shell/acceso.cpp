@@ -9,6 +9,7 @@
 
 #include "forms/focus.h"
 #include "forms/prompter.h"
+#include "model/numbers.h"
 #include "shell/ctrlerror.h"
 #include "shell/rights.h"
 
@@ -18,10 +19,7 @@ namespace {
 const QString kCaption = QStringLiteral("Control de Acceso");
 constexpr int kBoxChars = 10;
 
-std::string rtrim(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
+using model::rtrim;
 
 forms::WindowOptions accessOptions() {
   forms::WindowOptions o;
