@@ -25,6 +25,7 @@
 #include "shell/principal.h"
 #include "shell/session.h"
 #include "shipping/report_windows.h"
+#include "support/report_recorder.h"
 
 namespace fs = std::filesystem;
 
@@ -42,16 +43,6 @@ W* child(QWidget& parent, const char* name) {
   EXPECT_NE(w, nullptr) << name;
   return w;
 }
-
-struct Sent : common::ReportOutput {
-  void deliver(const report::Document& doc, common::Output, report::Eject, QWidget*) override {
-    names.push_back(doc.name);
-    pages.push_back(doc.pages.size());
-  }
-  std::vector<std::string> names;
-  std::vector<size_t> pages;
-  common::ReportOutputScope scope{*this};
-};
 
 class Started : public ::testing::Test {
  protected:
@@ -80,7 +71,7 @@ class Started : public ::testing::Test {
 TEST_F(Started, EveryAreaPrintsAReport) {
   forms::ScriptedPrompter prompter;
   forms::ScriptedRunner runner;
-  Sent sent;
+  stationtest::ReportRecorder sent;
   const xbase::Date today = forms::Clock::todayDate();
   auto preview = [&] { prompter.expectQuestion(common::kAskPreview, forms::Answer::Yes); };
 
@@ -138,8 +129,8 @@ TEST_F(Started, EveryAreaPrintsAReport) {
     w.finish();
   }
   EXPECT_TRUE(prompter.done());
-  EXPECT_EQ(sent.names, (std::vector<std::string>{"rpEntreg", "rpopedidom", "rpsalenvio", "RPDIARIO", "rpExProd"}));
-  for (size_t i = 0; i < sent.pages.size(); ++i) EXPECT_GT(sent.pages[i], 0u) << sent.names[i];
+  EXPECT_EQ(sent.layouts(), (std::vector<std::string>{"rpEntreg", "rpopedidom", "rpsalenvio", "RPDIARIO", "rpExProd"}));
+  for (const stationtest::Printed& p : sent.printed) EXPECT_GT(p.pages(), 0u) << p.layout();
 }
 
 }  // namespace

@@ -10,8 +10,6 @@
 #include "forms/controls.h"
 #include "forms/fields.h"
 #include "forms/render.h"
-#include "common/report_print.h"
-#include "report/output.h"
 #include "forms/scripted.h"
 #include "inventory/creaprod.h"
 #include "inventory/entry_page.h"
@@ -19,6 +17,7 @@
 #include "forms/clock.h"
 #include "forms/grid.h"
 #include "inventory_support.h"
+#include "support/report_recorder.h"
 
 using invtest::settle;
 using inventory::Creaprod;
@@ -46,14 +45,6 @@ void review(QWidget& w, const QString& name) {
   expectLabelsBesideFields(w);
   EXPECT_TRUE(forms::renderToPng(w, invtest::picturePath(name)));
 }
-
-// The reports as they print, written to PDF for review of their layouts.
-struct PdfOutput : common::ReportOutput {
-  void deliver(const report::Document& doc, common::Output, report::Eject, QWidget*) override {
-    report::writePdf(doc, invtest::picturePath(QString::fromStdString(doc.name)).replace(".png", ".pdf"));
-  }
-  common::ReportOutputScope scope{*this};
-};
 
 TEST(Pictures, Creaprod) {
   invtest::Station st;
@@ -97,8 +88,8 @@ TEST(Pictures, Creaprod) {
 
   w.showPage(Creaprod::Reports);
   review(w, "creaprod_reportes");
-  // The product reports as they print, for review of their layouts.
-  PdfOutput pdf;
+  // The product reports as they print, written to PDF for review of their layouts.
+  stationtest::ReportRecorder pdf{stationtest::ReportRecorder::Pdf::Shots};
   for (int i = 0; i < 3; ++i) noMessages.expectQuestion("DESEA UNA VISTA PRELIMINAR", forms::Answer::Yes);
   for (const char* b : {"cmdExistencia", "cmdPrecios", "cmdCategorias"}) {
     forms::activate(invtest::child<QAbstractButton>(*w.page(Creaprod::Reports), b));
@@ -118,7 +109,8 @@ TEST(Pictures, Moviprod) {
   invtest::enterText(w.from(), QDate::currentDate().addDays(-30).toString("ddMMyyyy"));
   forms::activate(w.acceptButton());
   review(w, "moviprod");
-  PdfOutput pdf;
+  // The report as it prints, written to PDF for review of its layout.
+  stationtest::ReportRecorder pdf{stationtest::ReportRecorder::Pdf::Shots};
   noMessages.expectQuestion("DESEA UNA VISTA PRELIMINAR", forms::Answer::Yes);
   forms::activate(w.printButton());
   settle();

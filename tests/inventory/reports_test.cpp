@@ -13,9 +13,8 @@
 #include "forms/scripted.h"
 #include "inventory/creaprod.h"
 #include "inventory/moviprod.h"
-#include "common/report_print.h"
 #include "inventory_support.h"
-#include "report/engine.h"
+#include "support/report_recorder.h"
 
 using invtest::child;
 using invtest::enterText;
@@ -33,25 +32,6 @@ std::vector<std::pair<std::string, Value>> movement(const char* ymd, const char*
           {"TRANSAC", Value(qty > 0 ? "01" : "02")}, {"DETALLE", Value(qty > 0 ? "ENTRADA" : "SALIDA")},
           {"CANTIDAD", Value(qty)},     {"UNIDAD", Value("SACO")},       {"EXPLICA", Value(std::string("MOV ") + ymd)}};
 }
-
-// Every text laid out on the pages of a report, joined.
-std::string pageText(const report::Document& doc) {
-  std::string all;
-  for (const report::Page& p : doc.pages)
-    for (const report::PlacedText& t : p.texts) all += t.text + "|";
-  return all;
-}
-
-// Reports are caught instead of shown.
-struct Printed : common::ReportOutput {
-  void deliver(const report::Document& doc, common::Output out, report::Eject, QWidget*) override {
-    docs.push_back(doc);
-    previews.push_back(out == common::Output::Preview);
-  }
-  std::vector<report::Document> docs;
-  std::vector<bool> previews;
-  common::ReportOutputScope scope{*this};
-};
 
 struct Query {
   Query() {
@@ -139,7 +119,7 @@ TEST(Moviprod, NoRangeOrNoMovementSaysSo) {
 
 TEST(Moviprod, PrintFeedsTheRowsAndThePeriod) {
   Query q;
-  Printed printed;
+  stationtest::ReportRecorder reports;
   enterText(q.w->from(), "01032010");
   enterText(q.w->to(), "05032010");
   enterText(q.w->product(), "001");
@@ -148,14 +128,13 @@ TEST(Moviprod, PrintFeedsTheRowsAndThePeriod) {
   q.prompter.expectQuestion("DESEA UNA VISTA PRELIMINAR", forms::Answer::Yes);
   forms::activate(q.w->printButton());
   settle();
-  ASSERT_EQ(printed.docs.size(), 1u);
-  EXPECT_TRUE(printed.previews[0]);
-  EXPECT_EQ(printed.docs[0].name, "RPMovip");
-  const std::string text = pageText(printed.docs[0]);
+  ASSERT_EQ(reports.printed.size(), 1u);
+  EXPECT_TRUE(reports.printed[0].previewed());
+  EXPECT_EQ(reports.printed[0].layout(), "RPMovip");
   for (const char* shown : {"del 01/03/2010 al 05/03/2010", "Producto: 001", "CEMENTO GRIS SACO 42.5 KG",
                             "BLOQUE DE CEMENTO 4\"", "500.00", "MOV 20100303", "ENTRADA"})
-    EXPECT_NE(text.find(shown), std::string::npos) << shown;
-  EXPECT_EQ(text.find("ARENA LAVADA"), std::string::npos) << "the tenth lies outside the period";
+    EXPECT_TRUE(reports.printed[0].contains(shown)) << shown;
+  EXPECT_FALSE(reports.printed[0].contains("ARENA LAVADA")) << "the tenth lies outside the period";
   EXPECT_FALSE(q.st.session.exists("vr_fech1")) << "the header variables go after printing";
   EXPECT_FALSE(q.st.session.exists("vr_cprod"));
 }
@@ -165,7 +144,7 @@ TEST(ProductReports, EachButtonPrintsItsLayout) {
   Station st;
   forms::ScriptedPrompter prompter;
   forms::ScriptedRunner runner;
-  Printed printed;
+  stationtest::ReportRecorder reports;
   inventory::Creaprod w(st.session);
   w.show();
   invtest::activate(w);
@@ -174,7 +153,7 @@ TEST(ProductReports, EachButtonPrintsItsLayout) {
 
   forms::activate(child<QAbstractButton>(*page, "cmdProduccion"));
   settle();
-  EXPECT_TRUE(printed.docs.empty()) << "the production report prints nothing";
+  EXPECT_TRUE(reports.printed.empty()) << "the production report prints nothing";
 
   struct Case {
     const char* button;
@@ -192,11 +171,10 @@ TEST(ProductReports, EachButtonPrintsItsLayout) {
     prompter.expectQuestion("DESEA UNA VISTA PRELIMINAR", c.preview);
     forms::activate(child<QAbstractButton>(*page, c.button));
     settle();
-    ASSERT_FALSE(printed.docs.empty());
-    EXPECT_EQ(printed.docs.back().name, c.layout);
-    EXPECT_EQ(printed.previews.back(), c.preview == forms::Answer::Yes);
-    const std::string text = pageText(printed.docs.back());
-    for (const std::string& s : c.shown) EXPECT_NE(text.find(s), std::string::npos) << s;
+    ASSERT_FALSE(reports.printed.empty());
+    EXPECT_EQ(reports.last().layout(), c.layout);
+    EXPECT_EQ(reports.last().previewed(), c.preview == forms::Answer::Yes);
+    for (const std::string& s : c.shown) EXPECT_TRUE(reports.last().contains(s)) << s;
   }
 
   bool opened = false;

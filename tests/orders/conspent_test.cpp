@@ -20,6 +20,7 @@
 #include "common/report_print.h"
 #include "report/output.h"
 #include "orders_support.h"
+#include "support/report_recorder.h"
 #include "shell/areas.h"
 #include "xbase/table.h"
 #include "xbase/workspace.h"
@@ -34,29 +35,6 @@ namespace {
 
 using Mode = orders::Conspent::Mode;
 
-// Keeps every document a window sends to the preview or the printer.
-struct Recorder : common::ReportOutput {
-  struct Sent {
-    report::Document doc;
-    bool previewed;
-    report::Eject eject;
-  };
-  std::vector<Sent> sent;
-  common::ReportOutputScope scope{*this};
-  void deliver(const report::Document& doc, common::Output out, report::Eject eject, QWidget*) override {
-    if (out == common::Output::Preview)
-      sent.push_back({doc, true, report::Eject::None});
-    else
-      sent.push_back({doc, false, eject});
-  }
-  bool has(size_t i, const std::string& text) const {
-    for (const report::Page& p : sent.at(i).doc.pages)
-      for (const report::PlacedText& t : p.texts)
-        if (t.text.find(text) != std::string::npos) return true;
-    return false;
-  }
-};
-
 // One page's controls.
 struct PageControls {
   QWidget* page = nullptr;
@@ -70,7 +48,7 @@ struct PageControls {
 struct Window {
   orderstest::Station st;
   forms::ScriptedPrompter prompter;
-  Recorder out;
+  stationtest::ReportRecorder out;
   std::unique_ptr<orders::Conspent> w;
   PageControls p[2];
 
@@ -263,14 +241,14 @@ TEST(Conspent, FirstPagePrintsTheOrderLinesWithTheHeader) {
     enterText(f.p[0].number, "1002");
     f.prompter.expectQuestion(common::kAskPreview, preview ? forms::Answer::Yes : forms::Answer::No);
     f.press(f.p[0].print);
-    ASSERT_EQ(f.out.sent.size(), 1u);
-    EXPECT_EQ(f.out.sent[0].previewed, preview);
-    EXPECT_EQ(f.out.sent[0].eject, report::Eject::None);
-    EXPECT_EQ(f.out.sent[0].doc.name, "rpPedido");
+    ASSERT_EQ(f.out.printed.size(), 1u);
+    EXPECT_EQ(f.out.printed[0].previewed(), preview);
+    EXPECT_EQ(f.out.printed[0].eject, report::Eject::None);
+    EXPECT_EQ(f.out.printed[0].layout(), "rpPedido");
     for (const char* t : {"00001002", "1002", "CAPATAZ ÓSCAR PEÑALOZA", "2,000.00", "1,000.00"})
-      EXPECT_TRUE(f.out.has(0, t)) << t;
-    EXPECT_TRUE(f.out.has(0, f.p[0].address->text().toStdString()));
-    EXPECT_TRUE(f.out.has(0, f.p[0].date->text().toStdString()));
+      EXPECT_TRUE(f.out.printed[0].contains(t)) << t;
+    EXPECT_TRUE(f.out.printed[0].contains(f.p[0].address->text().toStdString()));
+    EXPECT_TRUE(f.out.printed[0].contains(f.p[0].date->text().toStdString()));
     // The header variables are released, the print table gone from the temp folder.
     for (const char* v : {"vr_fac", "vr_fec", "vr_nom", "vr_ncl", "vr_dir", "vr_ent"})
       EXPECT_FALSE(f.st.session.exists(v)) << v;
@@ -293,7 +271,7 @@ TEST(Conspent, PrintsWithoutRowsSayOrDoNothing) {
   f.showPage(1);
   enterText(f.p[1].number, "1003");
   f.press(f.p[1].print);
-  EXPECT_TRUE(f.out.sent.empty());
+  EXPECT_TRUE(f.out.printed.empty());
 }
 
 TEST(Conspent, SecondPagePrintsEachLineWithItsRows) {
@@ -303,11 +281,11 @@ TEST(Conspent, SecondPagePrintsEachLineWithItsRows) {
   enterText(f.p[1].number, "1002");
   f.prompter.expectQuestion(common::kAskPreview, forms::Answer::Yes);
   f.press(f.p[1].print);
-  ASSERT_EQ(f.out.sent.size(), 1u);
-  EXPECT_EQ(f.out.sent[0].doc.name, "rpEntreg");
+  ASSERT_EQ(f.out.printed.size(), 1u);
+  EXPECT_EQ(f.out.printed[0].layout(), "rpEntreg");
   for (const char* t : {"00001002", "CAPATAZ ÓSCAR PEÑALOZA", "TRANSFER. DE 00001001 A: 00001002",
                         "DEVOLUCION DE MERCANCIA", "001-000004", "001-000002"})
-    EXPECT_TRUE(f.out.has(0, t)) << t;
+    EXPECT_TRUE(f.out.printed[0].contains(t)) << t;
   // The print table stays in the temp folder: one row per line and ENTREGAS row, by code and date.
   const fs::path file = xbase::Workspace::findFile(f.st.temp, f.w->printName());
   auto t = xbase::Table::open(file);
@@ -417,7 +395,7 @@ TEST(Conspent, HotKeysAndRegistration) {
     f.prompter.expectQuestion(common::kAskPreview, forms::Answer::Yes);
     QTest::keyClick(f.w.get(), Qt::Key_I, Qt::AltModifier);
     settle();
-    EXPECT_EQ(f.out.sent.size(), 1u);
+    EXPECT_EQ(f.out.printed.size(), 1u);
   }
 }
 
@@ -442,8 +420,8 @@ TEST(Conspent, PicturesOfBothWindows) {
       f.showPage(0);
       f.prompter.expectQuestion(common::kAskPreview, forms::Answer::Yes);
       f.press(f.p[0].print);
-      ASSERT_EQ(f.out.sent.size(), 2u);
-      for (const auto& sent : f.out.sent)
+      ASSERT_EQ(f.out.printed.size(), 2u);
+      for (const auto& sent : f.out.printed)
         report::writePdf(sent.doc, QString::fromStdString((shots / (sent.doc.name + ".pdf")).string()));
     }
   }

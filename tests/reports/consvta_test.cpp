@@ -87,18 +87,18 @@ class Delivered : public ::testing::Test {
     w->to()->setDate(Date::fromYmd(2010, 5, 10));
   }
   // Aceptar: the report it previews at once.
-  std::vector<rptest::Printed> accept() {
-    rptest::RecordingSink sink;
+  std::vector<stationtest::Printed> accept() {
+    stationtest::ReportRecorder sink;
     w->acceptButton()->click();
     rptest::settle();
     return sink.printed;
   }
-  rptest::Printed press(forms::Button* b) {
-    rptest::RecordingSink sink;
+  stationtest::Printed press(forms::Button* b) {
+    stationtest::ReportRecorder sink;
     b->click();
     rptest::settle();
     EXPECT_EQ(sink.printed.size(), 1u);
-    return sink.printed.empty() ? rptest::Printed{} : sink.printed.front();
+    return sink.printed.empty() ? stationtest::Printed{} : sink.printed.front();
   }
   void again() {
     w->againButton()->click();
@@ -152,9 +152,9 @@ TEST_F(Delivered, SummariesAndDetailsWithTheirFilters) {
       w->allProductsButton()->click();
     }
     rptest::settle();
-    const std::vector<rptest::Printed> shown = accept();
+    const std::vector<stationtest::Printed> shown = accept();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].layout, c.layout);
+    EXPECT_EQ(shown[0].layout(), c.layout);
     EXPECT_EQ(shown[0].out, common::Output::Preview);
     EXPECT_EQ(work(station, w->workName()), c.rows);
     EXPECT_TRUE(shown[0].has("del 01/05/2010 al 10/05/2010"));
@@ -182,15 +182,15 @@ TEST_F(Delivered, LockedAfterAQueryTheResultStaysAfterOtraConsulta) {
   EXPECT_EQ(QApplication::focusWidget(), w->from());
   // A summary keeps the layout it was built for; a detail follows the presentation chosen now.
   w->presentation()->setCurrentIndex(1);
-  rptest::Printed p = press(w->printButton());
-  EXPECT_EQ(p.layout, "RPVentC2");
+  stationtest::Printed p = press(w->printButton());
+  EXPECT_EQ(p.layout(), "RPVentC2");
   EXPECT_EQ(p.out, common::Output::Printer);
   EXPECT_EQ(p.eject, report::Eject::None);
   w->kind()->setCurrentIndex(1);
   ASSERT_EQ(accept().size(), 1u);
   again();
   w->presentation()->setCurrentIndex(0);
-  EXPECT_EQ(press(w->previewButton()).layout, "RPVentaC");
+  EXPECT_EQ(press(w->previewButton()).layout(), "RPVentaC");
   EXPECT_EQ(work(station, w->workName()).front(), (Out{5, 10, "001-000001"}));
 
   // A query without rows leaves no result.
@@ -279,11 +279,11 @@ TEST(Daily, DayByDayInDateAndInvoiceOrder) {
 
   w.from()->setDate(Date::fromYmd(2010, 5, 1));
   w.to()->setDate(Date::fromYmd(2010, 5, 10));
-  rptest::RecordingSink sink;
+  stationtest::ReportRecorder sink;
   w.acceptButton()->click();
   rptest::settle();
   ASSERT_EQ(sink.printed.size(), 1u);
-  EXPECT_EQ(sink.printed[0].layout, "RPVenta2");
+  EXPECT_EQ(sink.printed[0].layout(), "RPVenta2");
   EXPECT_EQ(work(s, w.workName()),
             (std::vector<Out>{{5, 10, "001-000001"},
                               {2, 11, "001-000001"},

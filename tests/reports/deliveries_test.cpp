@@ -63,7 +63,7 @@ void stock(Station& s) {
 }
 
 // The delivery numbers of a printed report, in the order they were laid out.
-std::vector<int> numbers(const rptest::Printed& p) {
+std::vector<int> numbers(const stationtest::Printed& p) {
   std::set<std::string> known;
   for (const Delivery& d : kDeliveries) known.insert(std::to_string(d.nument));
   std::vector<int> out;
@@ -91,15 +91,15 @@ class Daily : public Reports {
     w->to()->setDate(Date::fromYmd(2010, 5, 8));
   }
   // Presses a report button answering the preview question; the report that went out.
-  rptest::Printed press(forms::Button* b, forms::Answer preview = forms::Answer::Yes) {
-    rptest::RecordingSink sink;
+  stationtest::Printed press(forms::Button* b, forms::Answer preview = forms::Answer::Yes) {
+    stationtest::ReportRecorder sink;
     forms::ScriptedPrompter p;
     p.expectQuestion("DESEA UNA VISTA PRELIMINAR", preview);
     b->click();
     rptest::settle();
     EXPECT_TRUE(p.done());
     EXPECT_EQ(sink.printed.size(), 1u);
-    return sink.printed.empty() ? rptest::Printed{} : sink.printed.front();
+    return sink.printed.empty() ? stationtest::Printed{} : sink.printed.front();
   }
   void pickSpecific(forms::Picker* choice) {
     choice->setFocus();
@@ -149,8 +149,8 @@ TEST_F(Daily, SelectsByRegistrationDateGatehouseReceivedAndDocuments) {
     w->gatehouse()->setCurrentIndex(c.gate - 1);
     w->received()->setValue(c.received);
     w->documents()->setValue(c.documents);
-    const rptest::Printed p = press(w->reportButton());
-    EXPECT_EQ(p.layout, c.layout);
+    const stationtest::Printed p = press(w->reportButton());
+    EXPECT_EQ(p.layout(), c.layout);
     EXPECT_EQ(numbers(p), c.rows);
     EXPECT_TRUE(p.has(std::string("Garita: ") + c.gateName));
     EXPECT_TRUE(p.has("del 01/05/2010 al 08/05/2010"));
@@ -161,16 +161,16 @@ TEST_F(Daily, SelectsByRegistrationDateGatehouseReceivedAndDocuments) {
   }
   // The joined columns reach the layout.
   w->documents()->setValue(2);
-  const rptest::Printed joined = press(w->reportButton());
+  const stationtest::Printed joined = press(w->reportButton());
   for (const char* t : {"CLIENTE 00001001", "CALLE 50", "PEDRO LOPEZ", "CAMION HINO C-4512", "JOSE MENA", "CAJERA"})
     EXPECT_TRUE(joined.has(t)) << t;
 }
 
 TEST_F(Daily, NoAnswersThePrinterAndNothingFoundPrintsNothing) {
-  const rptest::Printed p = press(w->reportButton(), forms::Answer::No);
+  const stationtest::Printed p = press(w->reportButton(), forms::Answer::No);
   EXPECT_EQ(p.out, common::Output::Printer);
 
-  rptest::RecordingSink sink;
+  stationtest::ReportRecorder sink;
   forms::ScriptedPrompter prompts;
   // An inverted period selects nothing; the window does not check it.
   w->from()->setDate(Date::fromYmd(2010, 5, 8));
@@ -194,12 +194,12 @@ TEST_F(Daily, DriverAndVehicleReportsIgnoreTheOtherFilters) {
   w->received()->setValue(2);
   w->documents()->setValue(2);
   w->gatehouse()->setCurrentIndex(2);
-  rptest::Printed p = press(w->driverButton());
-  EXPECT_EQ(p.layout, "rpentxchofer");
+  stationtest::Printed p = press(w->driverButton());
+  EXPECT_EQ(p.layout(), "rpentxchofer");
   EXPECT_EQ(numbers(p), (std::vector<int>{5007, 5002, 5001, 5003}));
   EXPECT_EQ(p.eject, report::Eject::None);
   p = press(w->vehicleButton());
-  EXPECT_EQ(p.layout, "rpentxvehiculo");
+  EXPECT_EQ(p.layout(), "rpentxvehiculo");
   EXPECT_EQ(numbers(p), (std::vector<int>{5007, 5001, 5003, 5002}));
   EXPECT_EQ(p.eject, report::Eject::None);
   EXPECT_TRUE(p.has("CAMION HINO C-4512"));
@@ -296,14 +296,14 @@ TEST_F(OneOrder, ReportsTheOrdersDeliveriesOfThePeriodAndFilter) {
       EXPECT_EQ(QApplication::focusWidget(), w->acceptButton());
     }
     w->received()->setValue(c.received);
-    rptest::RecordingSink sink;
+    stationtest::ReportRecorder sink;
     forms::ScriptedPrompter p;
     p.expectQuestion("DESEA UNA VISTA PRELIMINAR", forms::Answer::Yes);
     w->acceptButton()->click();
     rptest::settle();
     ASSERT_EQ(sink.printed.size(), 1u);
-    const rptest::Printed& out = sink.printed.front();
-    EXPECT_EQ(out.layout, "RPDETA");
+    const stationtest::Printed& out = sink.printed.front();
+    EXPECT_EQ(out.layout(), "RPDETA");
     EXPECT_EQ(numbers(out), c.rows);
     EXPECT_TRUE(out.has("00001003"));
     EXPECT_TRUE(out.has(c.period ? "DEL PERIODO:" : "TODAS"));
@@ -315,7 +315,7 @@ TEST_F(OneOrder, ReportsTheOrdersDeliveriesOfThePeriodAndFilter) {
 
 TEST_F(OneOrder, RangeAndEmptyResultMessages) {
   forms::ScriptedPrompter prompts;
-  rptest::RecordingSink sink;
+  stationtest::ReportRecorder sink;
   rptest::enterText(w->number(), "00001001");
   QTest::mouseClick(w->periodOption(), Qt::LeftButton, {}, QPoint(8, w->periodOption()->height() / 2));
   rptest::settle();

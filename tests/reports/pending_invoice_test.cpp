@@ -74,10 +74,6 @@ std::vector<std::string> rowsOf(const forms::Grid& g, std::initializer_list<cons
   return out;
 }
 
-bool contains(const std::vector<std::string>& texts, const std::string& t) {
-  return std::find(texts.begin(), texts.end(), t) != texts.end();
-}
-
 void setPeriod(PendingByInvoiceWindow& w, int from, int to) {
   w.fromBox()->setDate(march(from));
   w.toBox()->setDate(march(to));
@@ -215,7 +211,7 @@ TEST(PendingByInvoice, PrintsTheOrdersAndTheLinesOfOne) {
   Station s;
   stock(s);
   forms::ClockScope clock(kNow);
-  pendingtest::RecordingOutput out;
+  stationtest::ReportRecorder out;
   PendingByInvoiceWindow w(s.session);
   setPeriod(w, 1, 20);
   w.choice()->setValue(3);
@@ -233,17 +229,17 @@ TEST(PendingByInvoice, PrintsTheOrdersAndTheLinesOfOne) {
     p.expectQuestion(kPreview, Answer::No);
     pendingtest::press(l.printButton());
   }
-  ASSERT_EQ(out.sent.size(), 2u);
-  EXPECT_EQ(out.sent[0].layout, "rpmatpend4");
-  EXPECT_TRUE(out.sent[0].preview);
+  ASSERT_EQ(out.printed.size(), 2u);
+  EXPECT_EQ(out.printed[0].layout(), "rpmatpend4");
+  EXPECT_TRUE(out.printed[0].previewed());
   for (const char* t : {"00000012", "BETO SOTO", "CALLE 2", "00000013", "01/03/2010 al 20/03/2010"})
-    EXPECT_TRUE(contains(out.sent[0].texts, t)) << t;
-  EXPECT_FALSE(contains(out.sent[0].texts, "00000011"));
-  EXPECT_EQ(out.sent[1].layout, "rpmatpend5");
-  EXPECT_FALSE(out.sent[1].preview);
+    EXPECT_TRUE(out.printed[0].has(t)) << t;
+  EXPECT_FALSE(out.printed[0].has("00000011"));
+  EXPECT_EQ(out.printed[1].layout(), "rpmatpend5");
+  EXPECT_FALSE(out.printed[1].previewed());
   for (const char* t : {"00000011", "ANA ROJAS", "CEMENTO", "ARENA", "5.00", "3.00"})
-    EXPECT_TRUE(contains(out.sent[1].texts, t)) << t;
-  for (const auto& sent : out.sent) EXPECT_FALSE(sent.ejectBefore) << sent.layout;
+    EXPECT_TRUE(out.printed[1].has(t)) << t;
+  for (const auto& sent : out.printed) EXPECT_NE(sent.eject, report::Eject::Before) << sent.layout();
 }
 
 TEST(Undelivered, OpensWithoutMakingItsOpenerWait) {

@@ -75,10 +75,6 @@ std::vector<std::string> rowsOf(const forms::Grid& g, std::initializer_list<cons
   return out;
 }
 
-bool contains(const std::vector<std::string>& texts, const std::string& t) {
-  return std::find(texts.begin(), texts.end(), t) != texts.end();
-}
-
 TEST(PendingByProduct, OpensEmptyOnTodayWithPendingLinesChosen) {
   Station s;
   forms::ClockScope clock(kNow);
@@ -360,7 +356,7 @@ TEST(PendingByProduct, PrintsTheSummaryOrTheDetailOfTheBoxesAsTheyStandNow) {
   Station s;
   stock(s);
   forms::ClockScope clock(kNow);
-  pendingtest::RecordingOutput out;
+  stationtest::ReportRecorder out;
   PendingByProductWindow w(s.session);
   setPeriod(w, 1, 20);
   pendingtest::press(w.searchButton());
@@ -369,11 +365,11 @@ TEST(PendingByProduct, PrintsTheSummaryOrTheDetailOfTheBoxesAsTheyStandNow) {
     p.expectQuestion(kDetailed, Answer::No).expectQuestion(kPreview, Answer::Yes);
     pendingtest::press(w.printButton());
   }
-  ASSERT_EQ(out.sent.size(), 1u);
-  EXPECT_EQ(out.sent[0].layout, "rpmatpend1");
-  EXPECT_TRUE(out.sent[0].preview);
-  EXPECT_TRUE(contains(out.sent[0].texts, "16.00"));
-  EXPECT_TRUE(contains(out.sent[0].texts, "01/03/2010 al 20/03/2010"));
+  ASSERT_EQ(out.printed.size(), 1u);
+  EXPECT_EQ(out.printed[0].layout(), "rpmatpend1");
+  EXPECT_TRUE(out.printed[0].previewed());
+  EXPECT_TRUE(out.printed[0].has("16.00"));
+  EXPECT_TRUE(out.printed[0].has("01/03/2010 al 20/03/2010"));
 
   // The detailed printout takes the boxes and the choice afresh and empties the grid.
   setPeriod(w, 1, 31);
@@ -383,12 +379,12 @@ TEST(PendingByProduct, PrintsTheSummaryOrTheDetailOfTheBoxesAsTheyStandNow) {
     p.expectQuestion(kDetailed, Answer::Yes).expectQuestion(kPreview, Answer::No);
     pendingtest::press(w.printButton());
   }
-  ASSERT_EQ(out.sent.size(), 2u);
-  EXPECT_EQ(out.sent[1].layout, "rpprodxentr");
-  EXPECT_FALSE(out.sent[1].preview);
-  EXPECT_TRUE(contains(out.sent[1].texts, "00000003"));  // 25 March, in the new period
-  EXPECT_TRUE(contains(out.sent[1].texts, "-2.00"));     // all lines, unconverted
-  EXPECT_TRUE(contains(out.sent[1].texts, "01/03/2010 al 31/03/2010"));
+  ASSERT_EQ(out.printed.size(), 2u);
+  EXPECT_EQ(out.printed[1].layout(), "rpprodxentr");
+  EXPECT_FALSE(out.printed[1].previewed());
+  EXPECT_TRUE(out.printed[1].has("00000003"));  // 25 March, in the new period
+  EXPECT_TRUE(out.printed[1].has("-2.00"));     // all lines, unconverted
+  EXPECT_TRUE(out.printed[1].has("01/03/2010 al 31/03/2010"));
   EXPECT_EQ(w.grid()->source()->rowCount(), 0);
   EXPECT_TRUE(w.printButton()->isEnabled());
   EXPECT_EQ(s.session.get("vt_fecha2")->date(), march(31));
@@ -399,17 +395,17 @@ TEST(PendingByProduct, PrintsTheSummaryOrTheDetailOfTheBoxesAsTheyStandNow) {
     p.expectQuestion(kDetailed, Answer::No).expectQuestion(kPreview, Answer::No);
     pendingtest::press(w.printButton());
   }
-  ASSERT_EQ(out.sent.size(), 3u);
-  EXPECT_EQ(out.sent[2].layout, "rpmatpend1");
-  EXPECT_TRUE(contains(out.sent[2].texts, "16.00"));
-  EXPECT_FALSE(contains(out.sent[2].texts, "116.00"));
-  for (const auto& sent : out.sent) EXPECT_FALSE(sent.ejectBefore) << sent.layout;
+  ASSERT_EQ(out.printed.size(), 3u);
+  EXPECT_EQ(out.printed[2].layout(), "rpmatpend1");
+  EXPECT_TRUE(out.printed[2].has("16.00"));
+  EXPECT_FALSE(out.printed[2].has("116.00"));
+  for (const auto& sent : out.printed) EXPECT_NE(sent.eject, report::Eject::Before) << sent.layout();
 }
 
 TEST(PendingByProduct, DrillDownsPrintTheirLines) {
   Station s;
   stock(s);
-  pendingtest::RecordingOutput out;
+  stationtest::ReportRecorder out;
   s.session.set("vt_fecha1", xbase::Value(march(1)));
   s.session.set("vt_fecha2", xbase::Value(march(20)));
   s.session.set("vt_codigo", xbase::Value("001-000001"));
@@ -428,16 +424,16 @@ TEST(PendingByProduct, DrillDownsPrintTheirLines) {
     p.expectQuestion(kPreviewOrder, Answer::Yes);
     pendingtest::press(w.printButton());
   }
-  ASSERT_EQ(out.sent.size(), 2u);
-  EXPECT_EQ(out.sent[0].layout, "rpmatpend2");
-  EXPECT_FALSE(out.sent[0].preview);
+  ASSERT_EQ(out.printed.size(), 2u);
+  EXPECT_EQ(out.printed[0].layout(), "rpmatpend2");
+  EXPECT_FALSE(out.printed[0].previewed());
   for (const char* t : {"001-000001", "CEMENTO", "00000001", "00000002", "6.00", "8.00", "BETO SOTO"})
-    EXPECT_TRUE(contains(out.sent[0].texts, t)) << t;
-  EXPECT_EQ(out.sent[1].layout, "rpmatpend3");
-  EXPECT_TRUE(out.sent[1].preview);
-  for (const char* t : {"20", "BETO SOTO", "PINTURA", "CEMENTO", "8.00"}) EXPECT_TRUE(contains(out.sent[1].texts, t)) << t;
-  EXPECT_FALSE(contains(out.sent[1].texts, "ARENA"));
-  for (const auto& sent : out.sent) EXPECT_FALSE(sent.ejectBefore) << sent.layout;
+    EXPECT_TRUE(out.printed[0].has(t)) << t;
+  EXPECT_EQ(out.printed[1].layout(), "rpmatpend3");
+  EXPECT_TRUE(out.printed[1].previewed());
+  for (const char* t : {"20", "BETO SOTO", "PINTURA", "CEMENTO", "8.00"}) EXPECT_TRUE(out.printed[1].has(t)) << t;
+  EXPECT_FALSE(out.printed[1].has("ARENA"));
+  for (const auto& sent : out.printed) EXPECT_NE(sent.eject, report::Eject::Before) << sent.layout();
 }
 
 TEST(PendingByProduct, TheMenuOpensTheSummaryByItsName) {
@@ -519,7 +515,7 @@ TEST(PendingSummary, DoubleClickAlwaysOpensThePendingLinesAndImprimirPrintsTheSu
   Station s;
   stock(s);
   forms::ClockScope clock(kNow);
-  pendingtest::RecordingOutput out;
+  stationtest::ReportRecorder out;
   reports::PendingSummaryWindow w(s.session);
   w.resize(900, 600);
   ASSERT_TRUE(pendingtest::showActive(w));
@@ -551,12 +547,12 @@ TEST(PendingSummary, DoubleClickAlwaysOpensThePendingLinesAndImprimirPrintsTheSu
     pendingtest::press(w.printButton());
     EXPECT_TRUE(p.done());
   }
-  ASSERT_EQ(out.sent.size(), 1u);
-  EXPECT_EQ(out.sent[0].layout, "rpmatpend1");
-  EXPECT_TRUE(out.sent[0].preview);
-  EXPECT_FALSE(out.sent[0].ejectBefore);
+  ASSERT_EQ(out.printed.size(), 1u);
+  EXPECT_EQ(out.printed[0].layout(), "rpmatpend1");
+  EXPECT_TRUE(out.printed[0].previewed());
+  EXPECT_NE(out.printed[0].eject, report::Eject::Before);
   for (const char* t : {"001-000001", "CEMENTO", "16.0000", "0.9999", "KG", "01/03/2010 al 20/03/2010"})
-    EXPECT_TRUE(contains(out.sent[0].texts, t)) << t;
+    EXPECT_TRUE(out.printed[0].has(t)) << t;
 
   pendingtest::press(w.newButton());
   EXPECT_EQ(w.grid()->source()->rowCount(), 0);

@@ -81,15 +81,6 @@ void Station::addDelivery(const std::string& numfac, double nument) {
 
 xbase::Date march(int day) { return xbase::Date::fromYmd(2010, 3, day); }
 
-RecordingOutput::RecordingOutput() : scope_(*this) {}
-
-void RecordingOutput::deliver(const report::Document& doc, common::Output out, report::Eject eject, QWidget*) {
-  Sent s{doc.name, out == common::Output::Preview, eject == report::Eject::Before, {}, doc.pages.size()};
-  for (const report::Page& p : doc.pages)
-    for (const report::PlacedText& t : p.texts) s.texts.push_back(t.text);
-  sent.push_back(std::move(s));
-}
-
 std::vector<std::string> column(const forms::Grid& g, const std::string& field) {
   std::vector<std::string> out;
   const int rows = g.source() ? g.source()->rowCount() : 0;

@@ -1,16 +1,15 @@
 #pragma once
 // Shared by the tests of the pending-material windows: the application object,
 // script failures as test failures, an empty installation with a started
-// session, pending orders and their lines written as another station would,
-// and a report output that keeps what was sent instead of showing it.
+// session, pending orders and their lines written as another station would.
 #include <QString>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "reports/pending_common.h"
-#include "common/report_print.h"
 #include "shell/session.h"
+#include "support/report_recorder.h"
 #include "support/station_support.h"
 #include "xbase/value.h"
 
@@ -56,24 +55,6 @@ class Station {
 
 // A day of March 2010.
 xbase::Date march(int day);
-
-// What the windows sent to print: the layout's name, preview or printer, its texts.
-struct Sent {
-  std::string layout;
-  bool preview = false;
-  bool ejectBefore = false;
-  std::vector<std::string> texts;
-  size_t pages = 0;
-};
-class RecordingOutput : public common::ReportOutput {
- public:
-  RecordingOutput();
-  void deliver(const report::Document& doc, common::Output out, report::Eject eject, QWidget* parent) override;
-  std::vector<Sent> sent;
-
- private:
-  common::ReportOutputScope scope_;
-};
 
 // The text of every cell of a grid's column, top to bottom.
 std::vector<std::string> column(const forms::Grid& g, const std::string& field);

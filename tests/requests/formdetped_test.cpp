@@ -466,7 +466,7 @@ TEST(RequestReports, EveryDepartmentOrOneOfAPeriodWhateverTheCompanyOrStatus) {
   forms::ClockScope clock{kToday};
   forms::ScriptedPrompter prompter;
   forms::ScriptedRunner runner;
-  reqtest::ReportCatcher reports;
+  stationtest::ReportRecorder reports;
 
   // Through the menu: by date, every department known to DEPTOS.
   runner.expect("formopcoped", [](QDialog& d) {
@@ -478,17 +478,20 @@ TEST(RequestReports, EveryDepartmentOrOneOfAPeriodWhateverTheCompanyOrStatus) {
   prompter.expectQuestion("DESEA UNA VISTA PRELIMINAR", forms::Answer::Yes);
   requests::openFormopcoped(st.session, nullptr);
   EXPECT_TRUE(runner.done());
-  ASSERT_EQ(reports.caught.size(), 1u);
-  EXPECT_EQ(reports.caught[0].doc.name, "rpopedidom");
-  EXPECT_EQ(reports.caught[0].where, common::Output::Preview);
-  QStringList t = reports.texts(0);
-  QStringList clients;
-  for (const QString& s : t)
-    if (s.startsWith("CLIENTE ")) clients << s;
-  EXPECT_EQ(clients, (QStringList{"CLIENTE A", "CLIENTE D DE CH", "CLIENTE E", "CLIENTE B", "CLIENTE C"}))
+  ASSERT_EQ(reports.printed.size(), 1u);
+  EXPECT_EQ(reports.printed[0].layout(), "rpopedidom");
+  EXPECT_EQ(reports.printed[0].out, common::Output::Preview);
+  // The clients' names in report i, in the order they were laid out.
+  auto clients = [&](size_t i) {
+    std::vector<std::string> out;
+    for (const std::string& s : reports.printed[i].texts)
+      if (s.rfind("CLIENTE ", 0) == 0) out.push_back(s);
+    return out;
+  };
+  EXPECT_EQ(clients(0), (std::vector<std::string>{"CLIENTE A", "CLIENTE D DE CH", "CLIENTE E", "CLIENTE B", "CLIENTE C"}))
       << "by request date, then invoice; the request of a department not in DEPTOS left out";
   for (const char* s : {"01/05/2010", "31/05/2010", "COMPRAS", "ALMACÉN", "06/05/2010"})
-    EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s;
+    EXPECT_TRUE(reports.printed[0].has(s)) << s;
   EXPECT_FALSE(st.session.exists("vr_desde"));
   EXPECT_FALSE(st.session.exists("vr_hasta"));
 
@@ -496,15 +499,11 @@ TEST(RequestReports, EveryDepartmentOrOneOfAPeriodWhateverTheCompanyOrStatus) {
   runner.expect("formopeddep", printPeriod(1, 31, 0));
   prompter.expectQuestion("DESEA UNA VISTA PRELIMINAR", forms::Answer::No);
   requests::openFormopeddep(st.session, nullptr);
-  ASSERT_EQ(reports.caught.size(), 2u);
-  EXPECT_EQ(reports.caught[1].doc.name, "rpopedidodep");
-  EXPECT_EQ(reports.caught[1].where, common::Output::Printer);
-  t = reports.texts(1);
-  clients.clear();
-  for (const QString& s : t)
-    if (s.startsWith("CLIENTE ")) clients << s;
-  EXPECT_EQ(clients, (QStringList{"CLIENTE A", "CLIENTE D DE CH", "CLIENTE B", "CLIENTE C"}));
-  EXPECT_TRUE(t.contains("COMPRAS"));
+  ASSERT_EQ(reports.printed.size(), 2u);
+  EXPECT_EQ(reports.printed[1].layout(), "rpopedidodep");
+  EXPECT_EQ(reports.printed[1].out, common::Output::Printer);
+  EXPECT_EQ(clients(1), (std::vector<std::string>{"CLIENTE A", "CLIENTE D DE CH", "CLIENTE B", "CLIENTE C"}));
+  EXPECT_TRUE(reports.printed[1].has("COMPRAS"));
   EXPECT_EQ(st.session.get("vp_ndepto")->str(), "COMPRAS") << "left set";
 
   // Periods with nothing in them, reversed or empty, print nothing.
@@ -534,7 +533,7 @@ TEST(RequestReports, EveryDepartmentOrOneOfAPeriodWhateverTheCompanyOrStatus) {
     else requests::openFormopeddep(st.session, nullptr);
     EXPECT_TRUE(prompter.done());
   }
-  EXPECT_EQ(reports.caught.size(), 2u);
+  EXPECT_EQ(reports.printed.size(), 2u);
 }
 
 }  // namespace

@@ -458,14 +458,14 @@ TEST(Ordenped, TwoRequestsOfOneInvoiceArePrintedAndLookedUpTogether) {
   Window f;
   f.open();
   // Printing before any request of the invoice has nothing to print.
-  reqtest::ReportCatcher reports;
+  stationtest::ReportRecorder reports;
   reqtest::typeOver(f.number, "3000");
   f.prompter.expectError("NO HAY DETALLE QUE IMPRIMIR");
   forms::activate(f.print);
   settle();
   EXPECT_TRUE(f.prompter.done());
   EXPECT_EQ(f.number->text(), "00003000") << "the typed number normalised";
-  EXPECT_TRUE(reports.caught.empty());
+  EXPECT_TRUE(reports.printed.empty());
 
   f.number->clear();
   f.runner.expect("cargafac", acceptSelection({2}));
@@ -490,16 +490,15 @@ TEST(Ordenped, TwoRequestsOfOneInvoiceArePrintedAndLookedUpTogether) {
   f.print->click();
   settle();
   EXPECT_TRUE(f.prompter.done());
-  ASSERT_EQ(reports.caught.size(), 1u);
-  EXPECT_EQ(reports.caught[0].where, common::Output::Preview);
-  EXPECT_EQ(reports.caught[0].doc.name, "rpoPedido");
-  QStringList t = reports.texts();
-  EXPECT_EQ(t.count("003-000001"), 2);
-  EXPECT_EQ(t.count("003-000003"), 1);
-  EXPECT_EQ(t.count("009-000777"), 2);
+  ASSERT_EQ(reports.printed.size(), 1u);
+  EXPECT_EQ(reports.printed[0].out, common::Output::Preview);
+  EXPECT_EQ(reports.printed[0].layout(), "rpoPedido");
+  EXPECT_EQ(reports.printed[0].count("003-000001"), 2u);
+  EXPECT_EQ(reports.printed[0].count("003-000003"), 1u);
+  EXPECT_EQ(reports.printed[0].count("009-000777"), 2u);
   for (const char* s : {"00003000", "00000002", "LUIS", "MATERIALES GÜEMES, S.A.", "15/04/2010", "03/05/2010",
                         "COMPRAS", "1005", "VÍA TRANSÍSTMICA, LOCAL 7", "7.00", "PIE"})
-    EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s;
+    EXPECT_TRUE(reports.printed[0].has(s)) << s;
 
   // The query shows the first request's header and the lines of both.
   f.runner.expect("consopedido", [&](QDialog& d) {
@@ -527,12 +526,11 @@ TEST(Ordenped, TwoRequestsOfOneInvoiceArePrintedAndLookedUpTogether) {
   settle();
   EXPECT_TRUE(f.runner.done());
   EXPECT_TRUE(f.prompter.done());
-  ASSERT_EQ(reports.caught.size(), 2u);
-  EXPECT_EQ(reports.caught[1].where, common::Output::Printer);
-  t = reports.texts(1);
-  EXPECT_TRUE(t.contains("00000001"));
-  EXPECT_TRUE(t.contains("ANA"));
-  EXPECT_EQ(t.count("003-000001"), 2);
+  ASSERT_EQ(reports.printed.size(), 2u);
+  EXPECT_EQ(reports.printed[1].out, common::Output::Printer);
+  EXPECT_TRUE(reports.printed[1].has("00000001"));
+  EXPECT_TRUE(reports.printed[1].has("ANA"));
+  EXPECT_EQ(reports.printed[1].count("003-000001"), 2u);
 }
 
 TEST(Consopedido, ReportsAnInvoiceWithoutRequestsADepartmentGoneAndARequestWithoutLines) {

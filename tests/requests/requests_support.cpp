@@ -46,18 +46,4 @@ void Station::setNoped(int64_t v) {
   t->set("NOPED", xbase::Value(double(v)));
 }
 
-ReportCatcher::ReportCatcher() : scope_(*this) {}
-
-void ReportCatcher::deliver(const report::Document& d, common::Output o, report::Eject, QWidget*) {
-  caught.push_back({d, o});
-}
-
-QStringList ReportCatcher::texts(size_t i) const {
-  QStringList out;
-  if (i >= caught.size()) return out;
-  for (const report::Page& p : caught[i].doc.pages)
-    for (const report::PlacedText& t : p.texts) out << QString::fromStdString(t.text);
-  return out;
-}
-
 }  // namespace reqtest

@@ -1,18 +1,16 @@
 #pragma once
 // Shared by the window tests of order requests: a demo installation with a
 // started session, rows read back from the shared tables, keyboard helpers,
-// and the reports the windows lay out, caught before preview or printer.
+// and the report recorder.
 #include <QString>
-#include <QStringList>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "report/engine.h"
-#include "common/report_print.h"
 #include "shell/session.h"
+#include "support/report_recorder.h"
 #include "support/station_support.h"
 #include "xbase/table.h"
 #include "xbase/value.h"
@@ -33,23 +31,6 @@ class Station : public stationtest::Station {
   // The counter noped of the counters record.
   int64_t noped();
   void setNoped(int64_t v);
-};
-
-// The reports laid out while it lives, with where each was to go.
-class ReportCatcher : public common::ReportOutput {
- public:
-  ReportCatcher();
-  void deliver(const report::Document& doc, common::Output out, report::Eject eject, QWidget* parent) override;
-  struct Caught {
-    report::Document doc;
-    common::Output where;
-  };
-  std::vector<Caught> caught;
-  // Every text placed on the pages of report i.
-  QStringList texts(size_t i = 0) const;
-
- private:
-  common::ReportOutputScope scope_;
 };
 
 using stationtest::activate;

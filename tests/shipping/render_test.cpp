@@ -83,10 +83,10 @@ void review(QWidget& w, const QString& name) {
 }
 
 // Writes the last report kept to a PDF and its first page to a picture.
-void picture(const shiptest::KeptOutput& out, const std::string& name) {
-  ASSERT_FALSE(out.kept.empty());
+void picture(const stationtest::ReportRecorder& out, const std::string& name) {
+  ASSERT_FALSE(out.printed.empty());
   const std::string pdf = shiptest::picturePath(QString::fromStdString(name)).toStdString() + ".pdf";
-  report::writePdf(out.kept.back().doc, QString::fromStdString(pdf));
+  report::writePdf(out.last().doc, QString::fromStdString(pdf));
   const std::string png = shiptest::picturePath(QString::fromStdString(name)).toStdString();
   const std::string cmd = "command -v pdftoppm >/dev/null && pdftoppm -png -r 80 -f 1 -l 1 -singlefile '" + pdf +
                           "' '" + png.substr(0, png.size() - 4) + "'";
@@ -129,7 +129,7 @@ TEST(Pictures, ListAndReports) {
     shiptest::clickRow(*w.list(), 1);
     review(w, "formfacenvio");
   }
-  shiptest::KeptOutput out;
+  stationtest::ReportRecorder out;
   {
     shipping::ShippingReport w(st.s);
     review(w, "formrepenvio");

@@ -15,7 +15,7 @@
 
 using shiptest::day;
 using shiptest::Entry;
-using shiptest::KeptOutput;
+using stationtest::ReportRecorder;
 using shiptest::Station;
 using shiptest::Trip;
 
@@ -49,9 +49,9 @@ void scheduled(Station& st) {
 }
 
 // The given column of every row of the last report.
-std::vector<std::string> column(const KeptOutput& out, const std::vector<std::string>& values) {
+std::vector<std::string> column(const ReportRecorder& out, const std::vector<std::string>& values) {
   std::vector<std::string> seen;
-  for (const std::string& t : out.texts())
+  for (const std::string& t : out.last().texts)
     if (std::find(values.begin(), values.end(), t) != values.end()) seen.push_back(t);
   return seen;
 }
@@ -80,17 +80,17 @@ TEST(ShippingReport, CompleteStateAndConditionChooseTheEntries) {
   w.from()->setDate(day(-1));
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.complete) + " " + c.condition);
-    KeptOutput out;
+    ReportRecorder out;
     p.expectQuestion(kPreview, forms::Answer::Yes);
     w.complete()->setCurrentIndex(w.complete()->findText(QString::fromUtf8(c.complete)));
     w.condition()->setCurrentIndex(w.condition()->findText(c.condition));
     w.printButton()->activate();
     shiptest::settle();
     EXPECT_TRUE(p.done());
-    ASSERT_EQ(out.kept.size(), 1u);
-    EXPECT_TRUE(out.kept[0].previewed);
+    ASSERT_EQ(out.printed.size(), 1u);
+    EXPECT_TRUE(out.printed[0].previewed());
     EXPECT_EQ(column(out, numbers), c.listed);
-    EXPECT_TRUE(out.shows(std::string("Condición: ") + c.header));
+    EXPECT_TRUE(out.last().has(std::string("Condición: ") + c.header));
     EXPECT_EQ(st.s.get("vt_nomcondicion")->str(), c.header);
   }
   EXPECT_EQ(st.s.get("vr_desde")->date(), day(-1)) << "the period stays set after printing";
@@ -102,7 +102,7 @@ TEST(ShippingReport, OpensOnTodayAndOffersPrintingWithoutPreview) {
   scheduled(st);
   forms::ClockScope clock(QDateTime(QDate(2010, 5, 7), QTime(9, 0)));
   forms::ScriptedPrompter p;
-  KeptOutput out;
+  ReportRecorder out;
   shipping::ShippingReport w(st.s);
   EXPECT_EQ(w.from()->date(), day(0));
   EXPECT_EQ(w.to()->date(), day(0));
@@ -110,17 +110,17 @@ TEST(ShippingReport, OpensOnTodayAndOffersPrintingWithoutPreview) {
   EXPECT_EQ(w.condition()->currentText(), "CONTADO");
   p.expectQuestion(kPreview, forms::Answer::No);
   w.print();
-  ASSERT_EQ(out.kept.size(), 1u);
-  EXPECT_FALSE(out.kept[0].previewed);
-  EXPECT_TRUE(out.shows("10:05 AM") == false) << "an unsent entry has no departure time";
-  EXPECT_TRUE(out.shows("ZETA"));
+  ASSERT_EQ(out.printed.size(), 1u);
+  EXPECT_FALSE(out.printed[0].previewed());
+  EXPECT_FALSE(out.last().has("10:05 AM")) << "an unsent entry has no departure time";
+  EXPECT_TRUE(out.last().has("ZETA"));
 
   // Nothing found: the message, nothing printed, and the period as it was.
   p.expectError(kNothing);
   w.from()->setDate(day(5));
   w.to()->setDate(day(6));
   w.print();
-  EXPECT_EQ(out.kept.size(), 1u);
+  EXPECT_EQ(out.printed.size(), 1u);
   EXPECT_EQ(st.s.get("vr_desde")->date(), day(0));
   EXPECT_TRUE(p.done());
 }
@@ -209,22 +209,22 @@ TEST(TripTimes, WindowGroupsAreIndependent) {
   w.driver()->setCurrentIndex(w.driver()->findText("ANA MORA"));
   w.from()->setDate(day(-1));
 
-  KeptOutput out;
+  ReportRecorder out;
   p.expectQuestion(kPreview, forms::Answer::Yes).expectQuestion(kPreview, forms::Answer::No);
   w.driverButton()->activate();
   shiptest::settle();
-  ASSERT_EQ(out.kept.size(), 1u);
-  EXPECT_EQ(out.kept[0].doc.name, "rptimechof");
-  EXPECT_TRUE(out.shows("ANA MORA"));
-  EXPECT_FALSE(out.shows("PEDRO LOPEZ"));
+  ASSERT_EQ(out.printed.size(), 1u);
+  EXPECT_EQ(out.printed[0].layout(), "rptimechof");
+  EXPECT_TRUE(out.last().has("ANA MORA"));
+  EXPECT_FALSE(out.last().has("PEDRO LOPEZ"));
   // The vehicle group ignores the driver chosen above.
   w.vehicleButton()->activate();
   shiptest::settle();
-  ASSERT_EQ(out.kept.size(), 2u);
-  EXPECT_EQ(out.kept[1].doc.name, "rptimecar");
-  EXPECT_FALSE(out.kept[1].previewed);
-  EXPECT_TRUE(out.shows("PEDRO LOPEZ"));
-  EXPECT_TRUE(out.shows("ANA MORA"));
+  ASSERT_EQ(out.printed.size(), 2u);
+  EXPECT_EQ(out.printed[1].layout(), "rptimecar");
+  EXPECT_FALSE(out.printed[1].previewed());
+  EXPECT_TRUE(out.last().has("PEDRO LOPEZ"));
+  EXPECT_TRUE(out.last().has("ANA MORA"));
   EXPECT_EQ(st.s.get("vr_desde")->date(), day(-1));
 
   // Back on TODOS the picker is off again, its choice kept and ignored.
@@ -238,7 +238,7 @@ TEST(TripTimes, WindowGroupsAreIndependent) {
   w.vehicleScope()->setCurrentIndex(1);
   w.vehicleButton()->activate();
   shiptest::settle();
-  EXPECT_EQ(out.kept.size(), 2u);
+  EXPECT_EQ(out.printed.size(), 2u);
   EXPECT_TRUE(p.done());
 }
 
@@ -246,15 +246,15 @@ TEST(TripTimes, TheLayoutShowsBothTimesAndReadings) {
   Station st;
   trips(st);
   forms::ScriptedPrompter p;
-  KeptOutput out;
+  ReportRecorder out;
   shipping::TripTimes w(st.s);
   w.from()->setDate(day(-1));
   w.to()->setDate(day(-1));
   p.expectQuestion(kPreview, forms::Answer::Yes);
   w.printByVehicle();
-  ASSERT_EQ(out.kept.size(), 1u);
+  ASSERT_EQ(out.printed.size(), 1u);
   for (const char* t : {"HINO 300", "ANA MORA", "08:00 AM", "09:10 AM", "4,000", "4,042", "42", "01:10"})
-    EXPECT_TRUE(out.shows(t)) << t;
+    EXPECT_TRUE(out.last().has(t)) << t;
   EXPECT_TRUE(p.done());
 }
 

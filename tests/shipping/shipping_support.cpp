@@ -153,18 +153,4 @@ std::vector<Entry> Station::entries() {
   return out;
 }
 
-std::vector<std::string> KeptOutput::texts() const {
-  std::vector<std::string> out;
-  if (kept.empty()) return out;
-  for (const report::Page& p : kept.back().doc.pages)
-    for (const report::PlacedText& t : p.texts) out.push_back(t.text);
-  return out;
-}
-
-bool KeptOutput::shows(const std::string& text) const {
-  for (const std::string& t : texts())
-    if (t == text) return true;
-  return false;
-}
-
 }  // namespace shiptest

@@ -1,17 +1,16 @@
 #pragma once
 // Shared by the shipping tests: the application object, small installations
 // with the sales documents, drivers, vehicles, schedule entries and trips a
-// case needs, and a report output that keeps what it was given.
+// case needs.
 #include <QString>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "report/engine.h"
 #include "shell/session.h"
+#include "support/report_recorder.h"
 #include "support/station_support.h"
-#include "common/report_print.h"
 
 class QWidget;
 namespace forms {
@@ -84,26 +83,6 @@ class Station {
  private:
   std::filesystem::path start_, data_;
   bool owner_ = false;
-};
-
-// Keeps each document it is given, and whether it was previewed or printed.
-class KeptOutput : public common::ReportOutput {
- public:
-  KeptOutput() : scope_(*this) {}
-  void deliver(const report::Document& doc, common::Output out, report::Eject, QWidget*) override {
-    kept.push_back({doc, out == common::Output::Preview});
-  }
-  struct Kept {
-    report::Document doc;
-    bool previewed;
-  };
-  std::vector<Kept> kept;
-  // Every text placed on the pages of the last document, in order.
-  std::vector<std::string> texts() const;
-  bool shows(const std::string& text) const;
-
- private:
-  common::ReportOutputScope scope_;
 };
 
 }  // namespace shiptest

@@ -27,6 +27,7 @@
 #include "requests/formdetped.h"
 #include "shipping/list_window.h"
 #include "shipping/schedule_windows.h"
+#include "support/report_recorder.h"
 #include "support/station_support.h"
 #include "xbase/table.h"
 #include "xbase/workspace.h"
@@ -203,21 +204,6 @@ TEST(DemoWalk, TheDaysOrderRequestIsFollowedUpAndFinished) {
   EXPECT_EQ(lines[1].at("SOLICITADO").str(), "N");
 }
 
-namespace {
-
-// Where the reports go instead of the screen: their layout names and page counts.
-struct Sent : common::ReportOutput {
-  void deliver(const report::Document& doc, common::Output, report::Eject, QWidget*) override {
-    names.push_back(doc.name);
-    pages.push_back(doc.pages.size());
-  }
-  std::vector<std::string> names;
-  std::vector<size_t> pages;
-  common::ReportOutputScope scope{*this};
-};
-
-}  // namespace
-
 // Every report window, left as it opens (today's period, its first choices),
 // finds rows of the demo and lays them out.
 TEST(DemoWalk, EveryReportFindsRowsInThePeriodItOpensOn) {
@@ -288,12 +274,12 @@ TEST(DemoWalk, EveryReportFindsRowsInThePeriodItOpensOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout);
     forms::ScriptedPrompter p;
-    Sent sent;
+    stationtest::ReportRecorder sent;
     c.run(st.session, p);
     EXPECT_TRUE(p.done());
-    EXPECT_EQ(sent.names, std::vector<std::string>{c.layout});
-    if (!sent.pages.empty()) {
-      EXPECT_GT(sent.pages[0], 0u);
+    EXPECT_EQ(sent.layouts(), std::vector<std::string>{c.layout});
+    if (!sent.printed.empty()) {
+      EXPECT_GT(sent.printed[0].pages(), 0u);
     }
   }
 }
