@@ -55,7 +55,7 @@ TEST_P(CatalogueTest, EmptyCatalogueStartsAtOneAndShowsTheNextCodeOnAdding) {
   const Catalogue& c = GetParam();
   Station s;
   forms::ScriptedPrompter noMessages;
-  CatalogueWindow w(c.kind, s.ws);
+  CatalogueWindow w(c.kind, s.session.tables);
   ASSERT_TRUE(fleettest::showActive(w));
   EXPECT_EQ(w.windowTitle(), c.title);
   EXPECT_EQ(w.objectName(), c.name);
@@ -93,15 +93,15 @@ TEST_P(CatalogueTest, EmptyCatalogueStartsAtOneAndShowsTheNextCodeOnAdding) {
 TEST_P(CatalogueTest, CodeIsTakenAtTheSaveNotAtAdding) {
   const Catalogue& c = GetParam();
   Station s;
-  Station other(s.data());
-  fleet::addCatalogueRow(s.ws.use(c.table), "(NINGUNO)");
+  Station other(s.start);
+  fleet::addCatalogueRow(s.session.tables.use(c.table), "(NINGUNO)");
   forms::ScriptedPrompter noMessages;
-  CatalogueWindow w(c.kind, s.ws);
+  CatalogueWindow w(c.kind, s.session.tables);
   ASSERT_TRUE(fleettest::showActive(w));
   w.addButton()->click();
   fleettest::settle();
   EXPECT_EQ(w.codeBox()->text(), "2");
-  EXPECT_EQ(fleet::addCatalogueRow(other.ws.use(c.table), "DE LA OTRA GARITA"), 2);
+  EXPECT_EQ(fleet::addCatalogueRow(other.session.tables.use(c.table), "DE LA OTRA GARITA"), 2);
   w.nameBox()->setText("PROPIO");
   w.saveButton()->click();
   fleettest::settle();
@@ -116,7 +116,7 @@ TEST_P(CatalogueTest, EmptyAndRepeatedNamesAreStored) {
   const Catalogue& c = GetParam();
   Station s;
   forms::ScriptedPrompter noMessages;
-  CatalogueWindow w(c.kind, s.ws);
+  CatalogueWindow w(c.kind, s.session.tables);
   ASSERT_TRUE(fleettest::showActive(w));
   add(w, "");
   add(w, "PEREZ");
@@ -132,7 +132,7 @@ TEST_P(CatalogueTest, ANameTypedWithWhatTheTableCannotHoldIsStoredWithoutIt) {
   Station s;
   forms::ScriptedPrompter prompter;
   prompter.expectError(QString::fromUtf8("CARACTER NO VALIDO EN ESTE CAMPO: \u03a9"));
-  CatalogueWindow w(c.kind, s.ws);
+  CatalogueWindow w(c.kind, s.session.tables);
   ASSERT_TRUE(fleettest::showActive(w));
   w.addButton()->click();
   fleettest::settle();
@@ -151,9 +151,9 @@ TEST_P(CatalogueTest, ANameTypedWithWhatTheTableCannotHoldIsStoredWithoutIt) {
 TEST_P(CatalogueTest, EditRightAfterOpeningRenamesTheOldestRowAndKeepsItsCode) {
   const Catalogue& c = GetParam();
   Station s;
-  for (const char* n : {"(NINGUNO)", "ZETA", "BETA"}) fleet::addCatalogueRow(s.ws.use(c.table), n);
+  for (const char* n : {"(NINGUNO)", "ZETA", "BETA"}) fleet::addCatalogueRow(s.session.tables.use(c.table), n);
   forms::ScriptedPrompter noMessages;
-  CatalogueWindow w(c.kind, s.ws);
+  CatalogueWindow w(c.kind, s.session.tables);
   ASSERT_TRUE(fleettest::showActive(w));
   EXPECT_EQ(w.list()->currentRow(), 0);
   w.editButton()->click();
@@ -174,7 +174,7 @@ TEST_P(CatalogueTest, EditRightAfterOpeningRenamesTheOldestRowAndKeepsItsCode) {
   w.saveButton()->click();
   fleettest::settle();
   EXPECT_EQ(s.catalogue(c.table), (Rows{{1, "(NINGUNO)"}, {2, "ZETA"}, {3, "BETA II"}}));
-  EXPECT_FALSE(s.ws.use(c.table).isLocked(3));
+  EXPECT_FALSE(s.session.tables.use(c.table).isLocked(3));
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, CatalogueTest, ::testing::ValuesIn(kCatalogues),
@@ -184,7 +184,7 @@ TEST(Catalogue, UndoWritesNothingAndKeepsTheModeText) {
   Station s;
   s.addVehicle("(NINGUNO)");
   forms::ScriptedPrompter noMessages;
-  CatalogueWindow w(CatalogueWindow::Kind::Vehicles, s.ws);
+  CatalogueWindow w(CatalogueWindow::Kind::Vehicles, s.session.tables);
   ASSERT_TRUE(fleettest::showActive(w));
   w.addButton()->click();
   fleettest::settle();
@@ -207,7 +207,7 @@ TEST(Catalogue, LetterButtonsSelectTheFirstNameInOrderOfAddition) {
   Station s;
   for (const char* n : {"(NINGUNO)", "MAZDA", "ÑANDU", "ANA", "ALBERTO", "NISSAN", "ISUZU"}) s.addDriver(n);
   forms::ScriptedPrompter noMessages;
-  CatalogueWindow w(CatalogueWindow::Kind::Drivers, s.ws);
+  CatalogueWindow w(CatalogueWindow::Kind::Drivers, s.session.tables);
   ASSERT_TRUE(fleettest::showActive(w));
   ASSERT_EQ(fleet::catalogueLetters().size(), 27);
   EXPECT_EQ(fleet::catalogueLetters().indexOf("Ñ"), 14);
@@ -257,7 +257,7 @@ TEST(Catalogue, DoubleClickClosesTheWindow) {
   Station s;
   s.addVehicle("(NINGUNO)");
   forms::ScriptedPrompter noMessages;
-  CatalogueWindow w(CatalogueWindow::Kind::Vehicles, s.ws);
+  CatalogueWindow w(CatalogueWindow::Kind::Vehicles, s.session.tables);
   ASSERT_TRUE(fleettest::showActive(w));
   const QRect r = w.list()->visualRect(w.list()->model()->index(0, 0));
   QTest::mousePress(w.list()->viewport(), Qt::LeftButton, {}, r.center());
@@ -271,13 +271,13 @@ TEST(Catalogue, RenameWaitsForTheRowLockWithItsNotice) {
   Station s;
   s.addVehicle("(NINGUNO)");
   s.addVehicle("CAMION");
-  auto held = xbase::Table::open(xbase::Workspace::findFile(s.data(), "CARROS"));
+  auto held = xbase::Table::open(xbase::Workspace::findFile(s.data, "CARROS"));
   held->setLockRetries(0);
   ASSERT_TRUE(held->lock(2));
 
   forms::ScriptedPrompter noMessages;
   forms::NoticeRecorder notices;
-  CatalogueWindow w(CatalogueWindow::Kind::Vehicles, s.ws);
+  CatalogueWindow w(CatalogueWindow::Kind::Vehicles, s.session.tables);
   ASSERT_TRUE(fleettest::showActive(w));
   w.list()->setCurrentRow(1);
   w.editButton()->click();
@@ -288,7 +288,7 @@ TEST(Catalogue, RenameWaitsForTheRowLockWithItsNotice) {
   fleettest::settle();
   EXPECT_EQ(notices.texts(), QStringList{"Bloqueando Registro..."});
   EXPECT_EQ(s.catalogue("CARROS"), (Rows{{1, "(NINGUNO)"}, {2, "CAMION ISUZU"}}));
-  EXPECT_FALSE(s.ws.use("CARROS").isLocked(2));
+  EXPECT_FALSE(s.session.tables.use("CARROS").isLocked(2));
 }
 
 // Two stations adding rows at the same moment never store the same code.
@@ -307,8 +307,8 @@ TEST(Catalogue, TwoProcessesAddingAtOnceGetDistinctCodes) {
       char c;
       if (read(gate[0], &c, 1) < 0) _exit(3);  // both start when the gate opens
       try {
-        Station station(s.data());
-        for (int i = 0; i < kEach; ++i) fleet::addCatalogueRow(station.ws.use("CARROS"), "P" + std::to_string(p));
+        Station station(s.start);
+        for (int i = 0; i < kEach; ++i) fleet::addCatalogueRow(station.session.tables.use("CARROS"), "P" + std::to_string(p));
       } catch (...) {
         _exit(2);
       }

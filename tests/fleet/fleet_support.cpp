@@ -12,7 +12,6 @@
 #include "forms/grid.h"
 #include "forms/scripted.h"
 #include "qt_test_environment.h"
-#include "model/install.h"
 #include "xbase/table.h"
 
 namespace fleettest {
@@ -21,35 +20,16 @@ namespace {
 [[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new qttest::Environment);
 
 int64_t whole(const xbase::Value& v) { return v.isNull() ? 0 : static_cast<int64_t>(std::llround(v.num())); }
-std::string trimmed(const xbase::Value& v) {
-  std::string s = v.str();
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+std::string trimmed(const xbase::Value& v) { return stationtest::rtrim(v.str()); }
 
 }  // namespace
 
 
-Station::Station(Kind kind) {
-  model::Installation inst;
-  inst.start = std::filesystem::path(dir_.path().toStdString());
-  inst = model::withDefaults(inst);
-  if (kind == Kind::Demo) {
-    model::createDemo(inst);
-  } else {
-    model::createInstallation(inst);
-  }
-  data_ = inst.data;
-  ws.setDefaultFolder(data_.string());
-}
-
-Station::Station(const std::filesystem::path& data) : data_(data) { ws.setDefaultFolder(data_.string()); }
-
-int64_t Station::addVehicle(const std::string& name) { return fleet::addCatalogueRow(ws.use("CARROS"), name); }
-int64_t Station::addDriver(const std::string& name) { return fleet::addCatalogueRow(ws.use("CHOFER"), name); }
+int64_t Station::addVehicle(const std::string& name) { return fleet::addCatalogueRow(session.tables.use("CARROS"), name); }
+int64_t Station::addDriver(const std::string& name) { return fleet::addCatalogueRow(session.tables.use("CHOFER"), name); }
 
 void Station::addTrip(const Trip& t) {
-  ws.use("MOVCARRO").append({{"FECHA", t.fecha.empty() ? xbase::Date::fromYmd(2010, 5, 7) : t.fecha},
+  session.tables.use("MOVCARRO").append({{"FECHA", t.fecha.empty() ? xbase::Date::fromYmd(2010, 5, 7) : t.fecha},
                              {"NSALREG", t.nsalreg},
                              {"CODCAR", t.codcar},
                              {"H_SAL", t.h_sal},
@@ -62,7 +42,7 @@ void Station::addTrip(const Trip& t) {
 }
 
 std::vector<Trip> Station::trips() {
-  auto t = xbase::Table::open(xbase::Workspace::findFile(data_, "MOVCARRO"));
+  auto t = xbase::Table::open(xbase::Workspace::findFile(data, "MOVCARRO"));
   std::vector<Trip> out;
   for (t->goTop(); !t->eof(); t->skip()) {
     Trip r;
@@ -82,20 +62,20 @@ std::vector<Trip> Station::trips() {
 }
 
 std::vector<std::pair<int64_t, std::string>> Station::catalogue(const std::string& table) {
-  auto t = xbase::Table::open(xbase::Workspace::findFile(data_, table));
+  auto t = xbase::Table::open(xbase::Workspace::findFile(data, table));
   std::vector<std::pair<int64_t, std::string>> out;
   for (t->goTop(); !t->eof(); t->skip()) out.emplace_back(whole(t->get("CODIGO")), trimmed(t->get("NOMBRE")));
   return out;
 }
 
 int64_t Station::departureCounter() {
-  auto t = xbase::Table::open(xbase::Workspace::findFile(data_, "NUMEROS"));
+  auto t = xbase::Table::open(xbase::Workspace::findFile(data, "NUMEROS"));
   t->goTop();
   return t->eof() ? -1 : whole(t->get("NSALREG"));
 }
 
 void Station::setDepartureCounter(int64_t n) {
-  auto t = xbase::Table::open(xbase::Workspace::findFile(data_, "NUMEROS"));
+  auto t = xbase::Table::open(xbase::Workspace::findFile(data, "NUMEROS"));
   t->goTop();
   t->set("NSALREG", n);
 }

@@ -2,7 +2,6 @@
 // Shared by the fleet tests: the application object, script failures reported
 // as test failures, and a station whose data folder holds the fleet's tables.
 #include <QString>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -30,15 +29,13 @@ struct Trip {
   xbase::Date fecha;
 };
 
-// One station working on a data folder: its own workspace, as another process would have.
-class Station {
+// An installation (empty unless asked for the demo) with its session; or
+// another station on the installation of that start folder.
+class Station : public stationtest::Station {
  public:
-  enum class Kind { Empty, Demo };
-  // A new installation made by the installation maker, empty or with its demo.
-  explicit Station(Kind kind = Kind::Empty);
-  explicit Station(const std::filesystem::path& data);  // another station on that folder
-  const std::filesystem::path& data() const { return data_; }
-  xbase::Workspace ws;
+  explicit Station(stationtest::Contents contents = stationtest::Contents::Empty)
+      : stationtest::Station("fleet", contents) {}
+  explicit Station(const std::filesystem::path& start) : stationtest::Station(start, "ADMIN") {}
 
   int64_t addVehicle(const std::string& name);
   int64_t addDriver(const std::string& name);
@@ -48,10 +45,6 @@ class Station {
   std::vector<std::pair<int64_t, std::string>> catalogue(const std::string& table);
   int64_t departureCounter();
   void setDepartureCounter(int64_t n);
-
- private:
-  QTemporaryDir dir_;
-  std::filesystem::path data_;
 };
 
 }  // namespace fleettest

@@ -45,7 +45,7 @@ void stocked(Station& s) {
 
 TEST(Menu, SixEntriesWithDigitHotKeysPartedBySeparators) {
   Station s;
-  std::unique_ptr<forms::ShortcutMenu> menu(fleet::makeMenucons2(s.ws));
+  std::unique_ptr<forms::ShortcutMenu> menu(fleet::makeMenucons2(s.session.tables));
   EXPECT_EQ(menu->objectName(), "menucons2");
   const QStringList expected = {"&1. Crear Vechiculo",
                                 "&2. Crear Conductor",
@@ -68,7 +68,7 @@ TEST(Menu, EachEntryOpensItsWindowAndSalirClosesIt) {
   Station s;
   stocked(s);
   const char* windows[] = {"formcarro", "formchofer", "formsalcarr", "formregcarro", "formdispcarr"};
-  std::unique_ptr<forms::ShortcutMenu> menu(fleet::makeMenucons2(s.ws));
+  std::unique_ptr<forms::ShortcutMenu> menu(fleet::makeMenucons2(s.session.tables));
   const QList<QAction*> actions = menu->actions();
   for (int i = 0; i < 5; ++i) {
     forms::ScriptedPrompter noMessages;
@@ -83,7 +83,7 @@ TEST(Menu, EachEntryOpensItsWindowAndSalirClosesIt) {
 
 TEST(Menu, TheReportsEntryOpensWhatIsSetForIt) {
   Station s;
-  std::unique_ptr<forms::ShortcutMenu> menu(fleet::makeMenucons2(s.ws));
+  std::unique_ptr<forms::ShortcutMenu> menu(fleet::makeMenucons2(s.session.tables));
   forms::ScriptedPrompter noMessages;
   forms::ScriptedRunner nothingOpens;
   menu->actions()[10]->trigger();
@@ -92,7 +92,7 @@ TEST(Menu, TheReportsEntryOpensWhatIsSetForIt) {
 
   int opened = 0;
   fleet::setTripReportsOpener([&](xbase::Workspace& ws, QWidget*) {
-    EXPECT_EQ(&ws, &s.ws);
+    EXPECT_EQ(&ws, &s.session.tables);
     ++opened;
   });
   menu->actions()[10]->trigger();
@@ -107,7 +107,7 @@ TEST(Menu, ADigitChoosesItsEntryAndTheMenuGoesAway) {
   forms::ScriptedPrompter noMessages;
   forms::ScriptedRunner runner;
   runner.expect("formsalcarr", leave);
-  QPointer<forms::ShortcutMenu> menu = fleet::makeMenucons2(s.ws);
+  QPointer<forms::ShortcutMenu> menu = fleet::makeMenucons2(s.session.tables);
   menu->popup(QPoint(120, 80));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
   QTest::keyClick(menu, Qt::Key_3);
@@ -120,7 +120,7 @@ TEST(Menu, ADigitChoosesItsEntryAndTheMenuGoesAway) {
 TEST(Menu, ClosingWithoutAChoiceOpensNothing) {
   Station s;
   forms::ScriptedRunner nothingOpens;
-  QPointer<forms::ShortcutMenu> menu = fleet::makeMenucons2(s.ws);
+  QPointer<forms::ShortcutMenu> menu = fleet::makeMenucons2(s.session.tables);
   menu->popup(QPoint(120, 80));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
   QTest::keyClick(menu, Qt::Key_Escape);
@@ -136,9 +136,9 @@ TEST(Menu, ClosingWithoutAChoiceOpensNothing) {
 TEST(Menu, AWindowThatCannotOpenItsTablesIsReportedByItsName) {
   Station s;
   stocked(s);
-  s.ws.closeAll();
-  std::filesystem::remove(xbase::Workspace::findFile(s.data(), "MOVCARRO"));
-  std::unique_ptr<forms::ShortcutMenu> menu(fleet::makeMenucons2(s.ws));
+  s.session.tables.closeAll();
+  std::filesystem::remove(xbase::Workspace::findFile(s.data, "MOVCARRO"));
+  std::unique_ptr<forms::ShortcutMenu> menu(fleet::makeMenucons2(s.session.tables));
   std::vector<shell::ErrorReport> reports;
   forms::Application::setErrorHandler(
       [&reports](std::exception_ptr e) { reports.push_back(shell::describe(e)); });
@@ -158,7 +158,7 @@ TEST(Menu, TheShellOpensTheMenuAndTheWindowsByName) {
   Station s;
   stocked(s);
   shell::Session session;
-  session.tables.setDefaultFolder(s.data().string());
+  session.tables.setDefaultFolder(s.data.string());
   fleet::registerAreas();
   for (const char* w : {"formcarro", "formchofer", "formsalcarr", "formregcarro", "formdispcarr"}) {
     SCOPED_TRACE(w);

@@ -69,7 +69,7 @@ TEST(Pictures, Catalogues) {
   stocked(s);
   forms::ScriptedPrompter noMessages;
   {
-    fleet::CatalogueWindow w(fleet::CatalogueWindow::Kind::Vehicles, s.ws);
+    fleet::CatalogueWindow w(fleet::CatalogueWindow::Kind::Vehicles, s.session.tables);
     review(w, "formcarro");
     w.addButton()->click();
     fleettest::settle();
@@ -77,7 +77,7 @@ TEST(Pictures, Catalogues) {
     review(w, "formcarro_anadir");
   }
   {
-    fleet::CatalogueWindow w(fleet::CatalogueWindow::Kind::Drivers, s.ws);
+    fleet::CatalogueWindow w(fleet::CatalogueWindow::Kind::Drivers, s.session.tables);
     w.list()->setCurrentRow(2);
     w.editButton()->click();
     fleettest::settle();
@@ -91,7 +91,7 @@ TEST(Pictures, Trips) {
   forms::ClockScope clock(QDateTime(QDate(2010, 5, 7), QTime(10, 24, 5)));
   forms::ScriptedPrompter noMessages;
   {
-    fleet::DepartureWindow w(s.ws);
+    fleet::DepartureWindow w(s.session.tables);
     ASSERT_TRUE(fleettest::showActive(w));
     fleettest::clickRow(*w.list(), 0);
     w.odometer()->setValue(78120);
@@ -101,14 +101,14 @@ TEST(Pictures, Trips) {
     review(w, "formsalcarr");
   }
   {
-    fleet::ReturnWindow w(s.ws);
+    fleet::ReturnWindow w(s.session.tables);
     ASSERT_TRUE(fleettest::showActive(w));
     fleettest::clickRow(*w.list(), 1);
     w.odometer()->setValue(45388);
     review(w, "formregcarro");
   }
   {
-    fleet::AvailabilityWindow w(s.ws);
+    fleet::AvailabilityWindow w(s.session.tables);
     review(w, "formdispcarr");
   }
 }
@@ -118,7 +118,7 @@ TEST(Pictures, Menu) {
   QWidget owner;
   owner.resize(420, 300);
   ASSERT_TRUE(fleettest::showActive(owner));
-  std::unique_ptr<forms::ShortcutMenu> menu(fleet::makeMenucons2(s.ws, &owner));
+  std::unique_ptr<forms::ShortcutMenu> menu(fleet::makeMenucons2(s.session.tables, &owner));
   menu->popup(owner.mapToGlobal(QPoint(20, 20)));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
   EXPECT_TRUE(forms::renderToPng(*menu, fleettest::picturePath("menucons2")));

@@ -77,7 +77,7 @@ TEST(Departure, OpensWithNoVehicleChosenAndTheInputsDisabled) {
   fleetOf(s);
   forms::ClockScope clock(at(2010, 5, 7, 14, 5, 9));
   forms::ScriptedPrompter noMessages;
-  DepartureWindow w(s.ws);
+  DepartureWindow w(s.session.tables);
   ASSERT_TRUE(fleettest::showActive(w));
   EXPECT_EQ(w.windowTitle(), "REGISTRO DE TIEMPO DE VEHICULOS");
   EXPECT_EQ(w.chosen(), 0);
@@ -128,7 +128,7 @@ TEST(Departure, ARefusedSaveStillAdvancesTheCounterAndWritesNothingElse) {
     fleetOf(s);
     s.setDepartureCounter(41);
     forms::ScriptedPrompter p;
-    DepartureWindow w(s.ws);
+    DepartureWindow w(s.session.tables);
     ASSERT_TRUE(fleettest::showActive(w));
     if (c.choose) fleettest::clickRow(*w.list(), 1);
     w.driver()->setCurrentIndex(c.driver);
@@ -169,7 +169,7 @@ TEST(Departure, NumberZeroIsRefusedAfterTheVehicleCheck) {
   fleetOf(s);
   s.setDepartureCounter(-1);
   forms::ScriptedPrompter p;
-  DepartureWindow w(s.ws);
+  DepartureWindow w(s.session.tables);
   ASSERT_TRUE(fleettest::showActive(w));
   p.expectError(kNoChoice);
   w.saveButton()->click();  // takes 0 and says nothing of it: no vehicle comes first
@@ -190,10 +190,10 @@ TEST(Departure, NumberZeroIsRefusedAfterTheVehicleCheck) {
 TEST(Departure, CountersTableWithoutItsRecordGivesNumberZero) {
   Station s;
   fleetOf(s);
-  s.ws.use("NUMEROS").goTop();
-  s.ws.use("NUMEROS").markDeleted();
+  s.session.tables.use("NUMEROS").goTop();
+  s.session.tables.use("NUMEROS").markDeleted();
   forms::ScriptedPrompter p;
-  DepartureWindow w(s.ws);
+  DepartureWindow w(s.session.tables);
   ASSERT_TRUE(fleettest::showActive(w));
   fleettest::clickRow(*w.list(), 0);
   w.driver()->setCurrentIndex(1);
@@ -212,7 +212,7 @@ TEST(Departure, SavesTheTimeOfTheChoiceAndTheDateOfTheSave) {
   s.setDepartureCounter(7);
   forms::ScriptedPrompter p;
   forms::ClockScope evening(at(2010, 5, 7, 23, 58, 30));
-  DepartureWindow w(s.ws);
+  DepartureWindow w(s.session.tables);
   ASSERT_TRUE(fleettest::showActive(w));
   fleettest::clickRow(*w.list(), 1);  // ISUZU NPR
   EXPECT_EQ(w.chosen(), 4);
@@ -264,7 +264,7 @@ TEST(Departure, EveryVehicleOutGivesAnEmptyListWithoutAMessage) {
   fleetOf(s);
   for (int64_t v : {2, 3, 4}) s.addTrip(trip(v, v, 2));
   forms::ScriptedPrompter p;
-  DepartureWindow w(s.ws);
+  DepartureWindow w(s.session.tables);
   ASSERT_TRUE(fleettest::showActive(w));
   EXPECT_EQ(w.list()->model()->rowCount(), 0);
   EXPECT_TRUE(p.shown().empty());
@@ -295,9 +295,9 @@ TEST(Departure, TwoProcessesTakingNumbersAtOnceGetDistinctOnes) {
       char c;
       if (read(gate[0], &c, 1) < 0) _exit(3);  // both start when the gate opens
       try {
-        Station station(s.data());
+        Station station(s.start);
         for (int i = 0; i < kEach; ++i) {
-          const int64_t n = fleet::takeDepartureNumber(station.ws.use("NUMEROS"));
+          const int64_t n = fleet::takeDepartureNumber(station.session.tables.use("NUMEROS"));
           if (write(results[1], &n, sizeof n) != sizeof n) _exit(4);
         }
       } catch (...) {
@@ -335,7 +335,7 @@ TEST(Availability, OnlyThePlaceholderVehicleGivesBothMessagesInOrder) {
   {
     forms::ScriptedPrompter p;
     p.expectError(kNoVehicles).expectError(kAllFree);
-    AvailabilityWindow w(s.ws);
+    AvailabilityWindow w(s.session.tables);
     EXPECT_TRUE(p.done());
     EXPECT_EQ(w.windowTitle(), "REGISTRO DE TIEMPO DE VEHICULOS");
     EXPECT_EQ(w.available()->model()->rowCount(), 0);
@@ -344,7 +344,7 @@ TEST(Availability, OnlyThePlaceholderVehicleGivesBothMessagesInOrder) {
   {
     forms::ScriptedPrompter p;
     p.expectError(kNoVehicles);
-    DepartureWindow w(s.ws);
+    DepartureWindow w(s.session.tables);
     EXPECT_TRUE(p.done());
     EXPECT_EQ(w.list()->model()->rowCount(), 0);
   }
@@ -355,7 +355,7 @@ TEST(Availability, ThePlaceholderVehicleIsNeverAvailable) {
   fleetOf(s);
   forms::ScriptedPrompter p;
   p.expectError(kAllFree);
-  AvailabilityWindow w(s.ws);
+  AvailabilityWindow w(s.session.tables);
   EXPECT_TRUE(p.done());
   EXPECT_EQ(column(w.available(), "codcar"), (QStringList{"3", "4", "2"}));
   EXPECT_EQ(column(w.available(), "nombre"), (QStringList{"CAMION HINO", "ISUZU NPR", "TOYOTA HILUX"}));
@@ -380,7 +380,7 @@ TEST(Availability, AnOpenTripKeepsItsVehicleOutOfBothAvailableLists) {
   tripsOf(s);
   {
     forms::ScriptedPrompter p;
-    AvailabilityWindow w(s.ws);
+    AvailabilityWindow w(s.session.tables);
     EXPECT_TRUE(p.shown().empty());
     EXPECT_EQ(column(w.available(), "nombre"), QStringList{"ISUZU NPR"});
     // The trip whose driver has no catalogue row is missing from the vehicles out.
@@ -392,12 +392,12 @@ TEST(Availability, AnOpenTripKeepsItsVehicleOutOfBothAvailableLists) {
   }
   {
     forms::ScriptedPrompter p;
-    DepartureWindow w(s.ws);
+    DepartureWindow w(s.session.tables);
     EXPECT_EQ(column(w.list(), "nombre"), QStringList{"ISUZU NPR"});
   }
   {
     forms::ScriptedPrompter p;
-    ReturnWindow w(s.ws);
+    ReturnWindow w(s.session.tables);
     EXPECT_EQ(column(w.list(), "nomcar"), QStringList{"TOYOTA HILUX"});
     EXPECT_EQ(column(w.list(), "nsalreg"), QStringList{"6"});
     EXPECT_EQ(column(w.list(), "k_sal"), QStringList{"5400"});
@@ -411,7 +411,7 @@ TEST(Return, SavesTheTimeOfTheChoiceThenReloadsTheList) {
   tripsOf(s);
   forms::ScriptedPrompter p;
   forms::ClockScope clock(at(2010, 5, 7, 11, 40));
-  ReturnWindow w(s.ws);
+  ReturnWindow w(s.session.tables);
   ASSERT_TRUE(fleettest::showActive(w));
   EXPECT_EQ(w.chosen(), 0);
   EXPECT_FALSE(w.odometer()->isEnabled());
@@ -457,12 +457,12 @@ TEST(Return, ATripGoneSinceTheListWasLoadedIsNotFound) {
   Station s;
   tripsOf(s);
   forms::ScriptedPrompter p;
-  ReturnWindow w(s.ws);
+  ReturnWindow w(s.session.tables);
   ASSERT_TRUE(fleettest::showActive(w));
   fleettest::clickRow(*w.list(), 0);
   {
-    Station other(s.data());
-    xbase::Table& m = other.ws.use("MOVCARRO");
+    Station other(s.start);
+    xbase::Table& m = other.session.tables.use("MOVCARRO");
     m.go(2);
     m.markDeleted();
   }
@@ -478,7 +478,7 @@ TEST(Return, OpeningWithNoTripOutSaysSo) {
   fleetOf(s);
   forms::ScriptedPrompter p;
   p.expectError(kNoneOut);
-  ReturnWindow w(s.ws);
+  ReturnWindow w(s.session.tables);
   EXPECT_TRUE(p.done());
   EXPECT_EQ(w.list()->model()->rowCount(), 0);
 }
@@ -486,10 +486,10 @@ TEST(Return, OpeningWithNoTripOutSaysSo) {
 // ------------------------------------------------------------ the demo
 
 TEST(DemoInstallation, TheVehicleStillOutComesBackAndLeavesAgain) {
-  Station s(Station::Kind::Demo);
+  Station s(stationtest::Contents::Demo);
   forms::ScriptedPrompter p;
   {
-    AvailabilityWindow w(s.ws);
+    AvailabilityWindow w(s.session.tables);
     EXPECT_TRUE(p.shown().empty());
     EXPECT_EQ(column(w.available(), "nombre"),
               (QStringList{"CAMIÓN ISUZU NPR PLACA 452187", "PICK-UP TOYOTA HILUX PLACA 771203"}));
@@ -497,7 +497,7 @@ TEST(DemoInstallation, TheVehicleStillOutComesBackAndLeavesAgain) {
     EXPECT_EQ(column(w.out(), "nomchof"), QStringList{"ÁNGEL CASTAÑEDA RÍOS"});
   }
   {
-    ReturnWindow w(s.ws);
+    ReturnWindow w(s.session.tables);
     ASSERT_TRUE(fleettest::showActive(w));
     EXPECT_EQ(column(w.list(), "nsalreg"), QStringList{"2"});
     fleettest::clickRow(*w.list(), 0);
@@ -508,7 +508,7 @@ TEST(DemoInstallation, TheVehicleStillOutComesBackAndLeavesAgain) {
     EXPECT_TRUE(p.done());
   }
   {
-    DepartureWindow w(s.ws);
+    DepartureWindow w(s.session.tables);
     ASSERT_TRUE(fleettest::showActive(w));
     EXPECT_EQ(column(w.list(), "codcar"), (QStringList{"3", "2", "4"}));
     // Names sort by their characters' codes, as the tables' own order does: accented capitals last.

@@ -1,23 +1,16 @@
 #include "reports/pending_support.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
-#include <stdexcept>
 
 #include "forms/application.h"
 #include "forms/grid.h"
-#include "model/install.h"
 #include "qt_test_environment.h"
-#include "shell/startup.h"
-#include "xbase/table.h"
-#include "xbase/workspace.h"
 
 namespace pendingtest {
-namespace fs = std::filesystem;
 namespace {
 
 // An exception a click or a key swallowed into the error handler fails the test.
@@ -31,52 +24,24 @@ namespace {
   });
 }));
 
-void append(const fs::path& data, const std::string& table,
-            const std::vector<std::pair<std::string, xbase::Value>>& row) {
-  auto t = xbase::Table::open(xbase::Workspace::findFile(data, table));
-  t->append(row);
-}
-
 }  // namespace
 
-Station::Station() {
-  std::string tmpl = (fs::temp_directory_path() / "pending-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  start = tmpl;
-  model::Installation inst;
-  inst.start = start;
-  inst = model::withDefaults(inst);
-  model::createInstallation(inst);
-  data = inst.data;
-  session.start = start;
-  shell::readStation(session);
-  shell::enterDataFolder(session);
-  shell::readParamet(session);
-  session.usuario = "ADMIN";
-}
-
-Station::~Station() {
-  session.tables.closeAll();
-  std::error_code ec;
-  fs::remove_all(start, ec);
-}
-
 void Station::add(const Order& o) {
-  append(data, "PEDIDOS", {{"FACTURA", o.factura}, {"FECHA", o.fecha}, {"NUMCLI", o.numcli},
-                           {"NOMBRE", o.nombre}, {"DIRECCION", o.direccion}, {"FECHASIS", o.fecha}});
+  append("PEDIDOS", {{{"FACTURA", o.factura}, {"FECHA", o.fecha}, {"NUMCLI", o.numcli},
+                      {"NOMBRE", o.nombre}, {"DIRECCION", o.direccion}, {"FECHASIS", o.fecha}}});
 }
 
 void Station::add(const Line& l) {
   char enlace[16];
   std::snprintf(enlace, sizeof enlace, "%-8s%3d", l.factura.c_str(), l.linea);
-  append(data, "DPEDIDOS", {{"FACTURA", l.factura}, {"LINEA", l.linea}, {"CODIGO", l.codigo},
-                            {"DESPROD", l.desprod}, {"CANTIDAD", l.cantidad}, {"UNIDAD", l.unidad},
-                            {"ENTREGADO", l.entregado}, {"PORENTREGA", l.porentrega}, {"ENLACE", std::string(enlace)},
-                            {"FACTOR", l.factor}, {"UNIMIN", l.unimin}});
+  append("DPEDIDOS", {{{"FACTURA", l.factura}, {"LINEA", l.linea}, {"CODIGO", l.codigo},
+                       {"DESPROD", l.desprod}, {"CANTIDAD", l.cantidad}, {"UNIDAD", l.unidad},
+                       {"ENTREGADO", l.entregado}, {"PORENTREGA", l.porentrega}, {"ENLACE", std::string(enlace)},
+                       {"FACTOR", l.factor}, {"UNIMIN", l.unimin}}});
 }
 
 void Station::addDelivery(const std::string& numfac, double nument) {
-  append(data, "MENTREGA", {{"NUMENT", nument}, {"NUMFAC", numfac}, {"FECHA", march(20)}, {"GARITA", 1}});
+  append("MENTREGA", {{{"NUMENT", nument}, {"NUMFAC", numfac}, {"FECHA", march(20)}, {"GARITA", 1}}});
 }
 
 xbase::Date march(int day) { return xbase::Date::fromYmd(2010, 3, day); }

@@ -37,15 +37,9 @@ struct Line {
 };
 
 // A new installation in a temporary folder and a session started on it.
-class Station {
+class Station : public stationtest::Station {
  public:
-  Station();
-  ~Station();
-  Station(const Station&) = delete;
-  Station& operator=(const Station&) = delete;
-
-  shell::Session session;
-  std::filesystem::path start, data;
+  Station() : stationtest::Station("pending", stationtest::Contents::Empty) {}
 
   void add(const Order& o);
   void add(const Line& l);

@@ -56,7 +56,7 @@ void stocked(Station& st) {
 // Today is 7 May 2010 while the window lives.
 struct Window {
   explicit Window(Station& st, QTime now = QTime(9, 0))
-      : clock(QDateTime(QDate(2010, 5, 7), now)), w(st.s.tables) {
+      : clock(QDateTime(QDate(2010, 5, 7), now)), w(st.session.tables) {
     EXPECT_TRUE(shiptest::showActive(w));
   }
   void search() {
@@ -221,8 +221,8 @@ TEST(ShippingList, AnEntryMarkedElsewhereIsNotFoundAndNotMarkedTwice) {
   win.select("00001001");
   win.w.driver()->setCurrentIndex(win.w.driver()->findText("ANA MORA"));
   {
-    Station other(st.data());
-    ASSERT_EQ(shipping::markSent(other.s.tables.use("FACENVIO"), "2010050700001001N", kJuan, "07:00 AM"),
+    Station other(st.start);
+    ASSERT_EQ(shipping::markSent(other.session.tables.use("FACENVIO"), "2010050700001001N", kJuan, "07:00 AM"),
               shipping::Mark::Done);
   }
   p.expectQuestion(kAskSent, forms::Answer::Yes).expectError(kLost);
@@ -242,8 +242,8 @@ TEST(ShippingList, ARowLockedElsewhereIsRefusedWithAMessage) {
   win.search();
   win.select("00001001");
   win.w.driver()->setCurrentIndex(win.w.driver()->findText("ANA MORA"));
-  Station other(st.data());
-  xbase::Table& held = other.s.tables.use("FACENVIO");
+  Station other(st.start);
+  xbase::Table& held = other.session.tables.use("FACENVIO");
   ASSERT_TRUE(held.lock(1));
   p.expectQuestion(kAskSent, forms::Answer::Yes)
       .expectError(QStringLiteral("EL REGISTRO ESTA SIENDO MODIFICADO EN OTRA ESTACION...POR FAVOR INTENTE DE NUEVO"));

@@ -30,7 +30,7 @@ void leave(QDialog& d) {
 
 TEST(Menu, ThreeEntriesWithDigitHotKeysPartedBySeparators) {
   Station st;
-  std::unique_ptr<forms::ShortcutMenu> menu(shipping::makeMenucons3(st.s));
+  std::unique_ptr<forms::ShortcutMenu> menu(shipping::makeMenucons3(st.session));
   EXPECT_EQ(menu->objectName(), "menucons3");
   const QStringList expected = {"&1. Programacion de Envio de Facturas",
                                 "&2. Ver lista de Facturas ENVIADAS y NO ENVIADAS",
@@ -50,7 +50,7 @@ TEST(Menu, EachEntryOpensItsWindowAndSalirClosesIt) {
   Station st;
   st.drivers({"JUAN PEREZ"});
   const char* windows[] = {"formsalfac", "formfacenvio", "formrepenvio"};
-  std::unique_ptr<forms::ShortcutMenu> menu(shipping::makeMenucons3(st.s));
+  std::unique_ptr<forms::ShortcutMenu> menu(shipping::makeMenucons3(st.session));
   const QList<QAction*> actions = menu->actions();
   for (int i = 0; i < 3; ++i) {
     forms::ScriptedPrompter noMessages;
@@ -71,7 +71,7 @@ TEST(Menu, AreasOpenTheWindowsByName) {
     forms::ScriptedPrompter noMessages;
     forms::ScriptedRunner runner;
     runner.expect(name, leave);
-    EXPECT_TRUE(shell::openArea(name, st.s, nullptr)) << name;
+    EXPECT_TRUE(shell::openArea(name, st.session, nullptr)) << name;
     EXPECT_TRUE(runner.done()) << name;
   }
   EXPECT_TRUE(shell::hasArea("menucons3"));
@@ -88,7 +88,7 @@ TEST(Menu, TheVehiclesMenuOpensTheTripReports) {
   forms::ScriptedPrompter noMessages;
   forms::ScriptedRunner runner;
   runner.expect("formreptime", leave);
-  ASSERT_TRUE(shell::openArea("menucons2", st.s, &owner));
+  ASSERT_TRUE(shell::openArea("menucons2", st.session, &owner));
   shiptest::settle();
   auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
   ASSERT_NE(menu, nullptr);

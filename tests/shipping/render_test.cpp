@@ -99,7 +99,7 @@ TEST(Pictures, Schedule) {
   forms::ClockScope clock(QDateTime(QDate(2010, 5, 7), QTime(10, 24, 5)));
   forms::ScriptedPrompter noMessages;
   {
-    shipping::ScheduleWindow w(st.s);
+    shipping::ScheduleWindow w(st.session);
     review(w, "formsalfac_vacia");
     w.invoice()->setText("1003");
     ASSERT_TRUE(w.lookUp());
@@ -108,7 +108,7 @@ TEST(Pictures, Schedule) {
     review(w, "formsalfac");
   }
   {
-    shipping::OrderPicker w(st.s.tables);
+    shipping::OrderPicker w(st.session.tables);
     w.from()->setDate(day(-5));
     w.searchButton()->click();
     review(w, "formfacenvio2");
@@ -121,7 +121,7 @@ TEST(Pictures, ListAndReports) {
   forms::ClockScope clock(QDateTime(QDate(2010, 5, 7), QTime(10, 24, 5)));
   forms::ScriptedPrompter p;
   {
-    shipping::ShippingList w(st.s.tables);
+    shipping::ShippingList w(st.session.tables);
     w.kind()->setCurrentIndex(2);
     w.allDrivers()->setChecked(true);
     w.search();
@@ -131,7 +131,7 @@ TEST(Pictures, ListAndReports) {
   }
   stationtest::ReportRecorder out;
   {
-    shipping::ShippingReport w(st.s);
+    shipping::ShippingReport w(st.session);
     review(w, "formrepenvio");
     w.complete()->setCurrentIndex(2);
     w.condition()->setCurrentIndex(2);
@@ -140,7 +140,7 @@ TEST(Pictures, ListAndReports) {
     picture(out, "rpsalenvio");
   }
   {
-    shipping::TripTimes w(st.s);
+    shipping::TripTimes w(st.session);
     w.from()->setDate(day(-3));
     w.vehicleScope()->setCurrentIndex(1);
     review(w, "formreptime");
@@ -160,7 +160,7 @@ TEST(Pictures, Menu) {
   QWidget owner;
   owner.resize(420, 300);
   ASSERT_TRUE(shiptest::showActive(owner));
-  std::unique_ptr<forms::ShortcutMenu> menu(shipping::makeMenucons3(st.s, &owner));
+  std::unique_ptr<forms::ShortcutMenu> menu(shipping::makeMenucons3(st.session, &owner));
   menu->popup(owner.mapToGlobal(QPoint(20, 20)));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.get()));
   EXPECT_TRUE(forms::renderToPng(*menu, shiptest::picturePath("menucons3")));

@@ -75,7 +75,7 @@ TEST(ShippingReport, CompleteStateAndConditionChooseTheEntries) {
   };
   forms::ClockScope clock(QDateTime(QDate(2010, 5, 7), QTime(9, 0)));
   forms::ScriptedPrompter p;
-  shipping::ShippingReport w(st.s);
+  shipping::ShippingReport w(st.session);
   ASSERT_TRUE(shiptest::showActive(w));
   w.from()->setDate(day(-1));
   for (const Case& c : cases) {
@@ -91,10 +91,10 @@ TEST(ShippingReport, CompleteStateAndConditionChooseTheEntries) {
     EXPECT_TRUE(out.printed[0].previewed());
     EXPECT_EQ(column(out, numbers), c.listed);
     EXPECT_TRUE(out.last().has(std::string("Condición: ") + c.header));
-    EXPECT_EQ(st.s.get("vt_nomcondicion")->str(), c.header);
+    EXPECT_EQ(st.session.get("vt_nomcondicion")->str(), c.header);
   }
-  EXPECT_EQ(st.s.get("vr_desde")->date(), day(-1)) << "the period stays set after printing";
-  EXPECT_EQ(st.s.get("vr_hasta")->date(), day(0));
+  EXPECT_EQ(st.session.get("vr_desde")->date(), day(-1)) << "the period stays set after printing";
+  EXPECT_EQ(st.session.get("vr_hasta")->date(), day(0));
 }
 
 TEST(ShippingReport, OpensOnTodayAndOffersPrintingWithoutPreview) {
@@ -103,7 +103,7 @@ TEST(ShippingReport, OpensOnTodayAndOffersPrintingWithoutPreview) {
   forms::ClockScope clock(QDateTime(QDate(2010, 5, 7), QTime(9, 0)));
   forms::ScriptedPrompter p;
   ReportRecorder out;
-  shipping::ShippingReport w(st.s);
+  shipping::ShippingReport w(st.session);
   EXPECT_EQ(w.from()->date(), day(0));
   EXPECT_EQ(w.to()->date(), day(0));
   EXPECT_EQ(w.complete()->currentText(), "NO");
@@ -121,7 +121,7 @@ TEST(ShippingReport, OpensOnTodayAndOffersPrintingWithoutPreview) {
   w.to()->setDate(day(6));
   w.print();
   EXPECT_EQ(out.printed.size(), 1u);
-  EXPECT_EQ(st.s.get("vr_desde")->date(), day(0));
+  EXPECT_EQ(st.session.get("vr_desde")->date(), day(0));
   EXPECT_TRUE(p.done());
 }
 
@@ -159,7 +159,7 @@ std::vector<int64_t> numbers(const query::Cursor& c) {
 TEST(TripTimes, RowsByPeriodAndScope) {
   Station st;
   trips(st);
-  query::Engine q(st.s.tables);
+  query::Engine q(st.session.tables);
   using shipping::TripReport;
   struct Case {
     const char* name;
@@ -195,7 +195,7 @@ TEST(TripTimes, WindowGroupsAreIndependent) {
   trips(st);
   forms::ClockScope clock(QDateTime(QDate(2010, 5, 7), QTime(9, 0)));
   forms::ScriptedPrompter p;
-  shipping::TripTimes w(st.s);
+  shipping::TripTimes w(st.session);
   ASSERT_TRUE(shiptest::showActive(w));
   EXPECT_EQ(w.driverScope()->currentText(), "TODOS");
   EXPECT_FALSE(w.driver()->isEnabled());
@@ -225,7 +225,7 @@ TEST(TripTimes, WindowGroupsAreIndependent) {
   EXPECT_FALSE(out.printed[1].previewed());
   EXPECT_TRUE(out.last().has("PEDRO LOPEZ"));
   EXPECT_TRUE(out.last().has("ANA MORA"));
-  EXPECT_EQ(st.s.get("vr_desde")->date(), day(-1));
+  EXPECT_EQ(st.session.get("vr_desde")->date(), day(-1));
 
   // Back on TODOS the picker is off again, its choice kept and ignored.
   w.driverScope()->setCurrentIndex(0);
@@ -247,7 +247,7 @@ TEST(TripTimes, TheLayoutShowsBothTimesAndReadings) {
   trips(st);
   forms::ScriptedPrompter p;
   ReportRecorder out;
-  shipping::TripTimes w(st.s);
+  shipping::TripTimes w(st.session);
   w.from()->setDate(day(-1));
   w.to()->setDate(day(-1));
   p.expectQuestion(kPreview, forms::Answer::Yes);

@@ -49,7 +49,7 @@ void stocked(Station& st) {
 }
 
 struct Window {
-  explicit Window(Station& st) : w(st.s) { EXPECT_TRUE(shiptest::showActive(w)); }
+  explicit Window(Station& st) : w(st.session) { EXPECT_TRUE(shiptest::showActive(w)); }
   // Types a number into the invoice field and leaves it with Tab.
   void type(const QString& number) {
     w.invoice()->setFocus();
@@ -101,7 +101,7 @@ TEST(Schedule, LookUpNormalisesTheNumberAndShowsTheDocument) {
     EXPECT_FALSE(win.w.phone()->isEnabled());
     EXPECT_TRUE(win.w.saveButton()->isEnabled());
     EXPECT_TRUE(win.w.undoButton()->isEnabled());
-    EXPECT_FALSE(st.s.tables.isOpen("VENTAS")) << "closed after a successful look-up";
+    EXPECT_FALSE(st.session.tables.isOpen("VENTAS")) << "closed after a successful look-up";
   }
 }
 
@@ -167,7 +167,7 @@ TEST(Schedule, SavesTheEntryAsShownAndStartsOverKeepingTheDate) {
     EXPECT_EQ(win.w.sent()->currentIndex(), -1);
     EXPECT_FALSE(win.w.saveButton()->isEnabled());
     EXPECT_EQ(win.w.date()->date(), day(n));
-    EXPECT_FALSE(st.s.tables.isOpen("FACENVIO"));
+    EXPECT_FALSE(st.session.tables.isOpen("FACENVIO"));
   }
 }
 
@@ -283,7 +283,7 @@ TEST(OrderPicker, ListsPendingOrdersToShipByInvoiceDate) {
   Station st;
   pending(st);
   forms::ScriptedPrompter p;
-  shipping::OrderPicker w(st.s.tables);
+  shipping::OrderPicker w(st.session.tables);
   ASSERT_TRUE(shiptest::showActive(w));
   EXPECT_EQ(w.from()->date(), forms::Clock::todayDate());
   EXPECT_EQ(w.list()->model()->rowCount(), 0);
@@ -321,7 +321,7 @@ TEST(OrderPicker, RefusesIncompleteDatesAndAnEmptyChoice) {
   Station st;
   pending(st);
   forms::ScriptedPrompter p;
-  shipping::OrderPicker w(st.s.tables);
+  shipping::OrderPicker w(st.session.tables);
   ASSERT_TRUE(shiptest::showActive(w));
   p.expectError(QStringLiteral("DEBE INDICAR LA FECHA COMPLETA PARA INICIAR LA BUSQUEDA...POR FAVOR VERIFIQUE"));
   w.to()->setDate(xbase::Date{});
@@ -392,11 +392,11 @@ TEST(Schedule, TwoProcessesNeverBothStoreAnUnsentEntry) {
       char ch;
       if (read(gate[0], &ch, 1) < 0) _exit(3);
       try {
-        Station other(st.data());
-        xbase::Table& t = other.s.tables.use("FACENVIO");
+        Station other(st.start);
+        xbase::Table& t = other.session.tables.use("FACENVIO");
         shipping::NewEntry e;
         e.fecha = day();
-        e.doc = *shipping::findSalesDocument(other.s.tables, "00001001");
+        e.doc = *shipping::findSalesDocument(other.session.tables, "00001001");
         e.codchof = 2;
         e.usuario = "P" + std::to_string(i);
         shipping::insertEntry(t, e);

@@ -1,7 +1,6 @@
 #include "shipping/shipping_support.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <QTest>
@@ -9,13 +8,10 @@
 
 #include "fleet/trips.h"
 #include "forms/grid.h"
-#include "model/install.h"
 #include "model/numbers.h"
 #include "qt_test_environment.h"
-#include "shell/startup.h"
 #include "xbase/table.h"
 
-namespace fs = std::filesystem;
 
 namespace shiptest {
 namespace {
@@ -34,36 +30,8 @@ int64_t whole(const xbase::Value& v) {
 
 xbase::Date day(int days) { return xbase::Date{xbase::Date::fromYmd(2010, 5, 7).jd + days}; }
 
-Station::Station() : owner_(true) {
-  std::string tmpl = (fs::temp_directory_path() / "shipping-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  start_ = tmpl;
-  model::Installation inst;
-  inst.start = start_;
-  inst = model::withDefaults(inst);
-  model::createInstallation(inst);
-  data_ = inst.data;
-  s.start = start_;
-  shell::readStation(s);
-  shell::enterDataFolder(s);
-  s.usuario = "CAJERA";
-}
-
-Station::Station(const fs::path& data) : data_(data) {
-  s.tables.setDefaultFolder(data.string());
-  s.usuario = "PEDRO";
-}
-
-Station::~Station() {
-  s.tables.closeAll();
-  if (owner_) {
-    std::error_code ec;
-    fs::remove_all(start_, ec);
-  }
-}
-
-int64_t Station::addDriver(const std::string& name) { return fleet::addCatalogueRow(s.tables.use("CHOFER"), name); }
-int64_t Station::addVehicle(const std::string& name) { return fleet::addCatalogueRow(s.tables.use("CARROS"), name); }
+int64_t Station::addDriver(const std::string& name) { return fleet::addCatalogueRow(session.tables.use("CHOFER"), name); }
+int64_t Station::addVehicle(const std::string& name) { return fleet::addCatalogueRow(session.tables.use("CARROS"), name); }
 
 void Station::drivers(std::initializer_list<const char*> names) {
   addDriver("(NINGUNO)");
@@ -76,7 +44,7 @@ void Station::vehicles(std::initializer_list<const char*> names) {
 }
 
 void Station::addDoc(const Doc& d) {
-  auto t = xbase::Table::open(xbase::Workspace::findFile(data_, model::isOrderNumber(d.numfac) ? "ORDEN1" : "VENTAS"));
+  auto t = xbase::Table::open(xbase::Workspace::findFile(data, model::isOrderNumber(d.numfac) ? "ORDEN1" : "VENTAS"));
   t->append({{"NUMFAC", d.numfac},
              {"FECHVAL", d.fecha.dmy()},
              {"NUMCLI", d.numcli},
@@ -88,7 +56,7 @@ void Station::addDoc(const Doc& d) {
 
 void Station::addPending(const std::string& factura, xbase::Date fecha, const std::string& nombre,
                          const std::string& entrega, int64_t numcli) {
-  auto t = xbase::Table::open(xbase::Workspace::findFile(data_, "PEDIDOS"));
+  auto t = xbase::Table::open(xbase::Workspace::findFile(data, "PEDIDOS"));
   t->append({{"FACTURA", factura},
              {"FECHA", fecha},
              {"NOMBRE", nombre},
@@ -98,7 +66,7 @@ void Station::addPending(const std::string& factura, xbase::Date fecha, const st
 }
 
 void Station::addEntry(const Entry& e) {
-  auto t = xbase::Table::open(xbase::Workspace::findFile(data_, "FACENVIO"));
+  auto t = xbase::Table::open(xbase::Workspace::findFile(data, "FACENVIO"));
   t->append({{"FECHA", e.fecha},
              {"FECHVALN", e.fecha.dtos()},
              {"NUMFAC", e.numfac},
@@ -116,7 +84,7 @@ void Station::addEntry(const Entry& e) {
 }
 
 void Station::addTrip(const Trip& t) {
-  auto m = xbase::Table::open(xbase::Workspace::findFile(data_, "MOVCARRO"));
+  auto m = xbase::Table::open(xbase::Workspace::findFile(data, "MOVCARRO"));
   m->append({{"FECHA", t.fecha},
              {"NSALREG", t.nsalreg},
              {"CODCAR", t.codcar},
@@ -130,7 +98,7 @@ void Station::addTrip(const Trip& t) {
 }
 
 std::vector<Entry> Station::entries() {
-  auto t = xbase::Table::open(xbase::Workspace::findFile(data_, "FACENVIO"));
+  auto t = xbase::Table::open(xbase::Workspace::findFile(data, "FACENVIO"));
   std::vector<Entry> out;
   for (t->goTop(); !t->eof(); t->skip()) {
     Entry e;

@@ -55,17 +55,11 @@ struct Trip {
 };
 
 // A new empty installation in a temp folder, its session started on it with
-// user CAJERA; or a second station on the data folder of another.
-class Station {
+// user CAJERA; or a second station, as PEDRO, on the installation of that start folder.
+class Station : public stationtest::Station {
  public:
-  Station();
-  explicit Station(const std::filesystem::path& data);
-  ~Station();
-  Station(const Station&) = delete;
-  Station& operator=(const Station&) = delete;
-
-  shell::Session s;
-  const std::filesystem::path& data() const { return data_; }
+  Station() : stationtest::Station("shipping", stationtest::Contents::Empty) { session.usuario = "CAJERA"; }
+  explicit Station(const std::filesystem::path& start) : stationtest::Station(start, "PEDRO") {}
 
   int64_t addDriver(const std::string& name);
   int64_t addVehicle(const std::string& name);
@@ -79,10 +73,6 @@ class Station {
   void addTrip(const Trip& t);
   // FACENVIO as another station reads it now, in the order rows were added.
   std::vector<Entry> entries();
-
- private:
-  std::filesystem::path start_, data_;
-  bool owner_ = false;
 };
 
 }  // namespace shiptest

@@ -32,15 +32,28 @@ Station::Station(const std::string& prefix, Contents contents, int garita) {
   data = inst.data;
   central = inst.central;
   temp = inst.temp;
+  startSession("ADMIN");
+}
+
+Station::Station(const fs::path& first, const std::string& user) : owner_(false) {
+  start = first;
+  startSession(user);
+  data = session.datapath_;
+  central = session.datacenter_;
+  temp = session.tmppath_;
+}
+
+void Station::startSession(const std::string& user) {
   session.start = start;
   shell::readStation(session);
   shell::enterDataFolder(session);
   shell::readParamet(session);
-  session.usuario = "ADMIN";
+  session.usuario = user;
 }
 
 Station::~Station() {
   session.tables.closeAll();
+  if (!owner_) return;
   std::error_code ec;
   fs::remove_all(start, ec);
 }

@@ -29,6 +29,10 @@ enum class Contents { Demo, Empty };
 class Station {
  public:
   explicit Station(const std::string& prefix, Contents contents = Contents::Demo, int garita = 1);
+  // Another station on the installation of that start folder, started as
+  // `user`: a session of its own on the same folders, as another program
+  // would have. It leaves the folders in place.
+  Station(const std::filesystem::path& start, const std::string& user);
   ~Station();
   Station(const Station&) = delete;
   Station& operator=(const Station&) = delete;
@@ -45,6 +49,10 @@ class Station {
   // The rows not marked deleted of a data-folder table whose `field` trimmed is `value`, in natural order.
   std::vector<std::map<std::string, xbase::Value>> rows(const std::string& table, const std::string& field,
                                                         const std::string& value);
+
+ private:
+  void startSession(const std::string& user);
+  bool owner_ = true;
 };
 
 std::string rtrim(std::string s);
