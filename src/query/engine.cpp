@@ -210,6 +210,7 @@ Cursor Engine::run(std::string name, std::string_view sql, const Params& params,
   impl_->pendingPath.clear();
   impl_->started = std::chrono::steady_clock::now();
   impl_->busy = false;
+  impl_->textOrder = true;
 
   struct Cleanup {
     Engine& e;
@@ -235,84 +236,102 @@ Cursor Engine::run(std::string name, std::string_view sql, const Params& params,
     return xbase::Error(code, sqlite3_errmsg(db_));
   };
 
-  Statement st;
   const std::string text(sql);
-  const char* tail = nullptr;
-  for (int attempt = 0;; ++attempt) {
-    if (sqlite3_prepare_v2(db_, text.c_str(), int(text.size()), &st.s, &tail) == SQLITE_OK) break;
-    // A table the connection does not know yet is one of ours: make it and try again.
-    std::string msg = sqlite3_errmsg(db_);
-    const std::string prefix = "no such table: ";
-    if (msg.rfind(prefix, 0) != 0 || attempt > 64) throw sqlError(xbase::kSyntaxError);
-    std::string name = msg.substr(prefix.size());
-    if (name.find('.') != std::string::npos) throw sqlError(xbase::kSyntaxError);
-    // A cursor of the engine first, as xBase puts cursors and tables under one set of aliases.
-    const char* module = detail::kModuleName;
-    if (auto c = cursor(name)) {
-      impl_->pendingCursor = c;
-      module = detail::kCursorModuleName;
-    } else {
-      impl_->pendingPath = resolve(name);
-    }
-    int rc = sqlite3_exec(db_, ("CREATE VIRTUAL TABLE temp." + sqlName(name) + " USING " + module).c_str(), nullptr,
-                          nullptr, nullptr);
-    impl_->pendingPath.clear();
-    impl_->pendingCursor.reset();
-    if (rc != SQLITE_OK) throw sqlError(xbase::kSyntaxError);
-    impl_->created.push_back(name);
-  }
-  if (!st.s) throw xbase::Error(xbase::kSyntaxError, "no query given");
-  for (; tail && *tail; ++tail)
-    if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
-      throw xbase::Error(xbase::kSyntaxError, "one query at a time: " + std::string(tail));
-  if (!sqlite3_stmt_readonly(st.s)) throw xbase::Error(xbase::kSyntaxError, "only queries can be run: " + text);
-
-  int want = sqlite3_bind_parameter_count(st.s);
-  if (size_t(want) != params.size())
-    throw xbase::Error(xbase::kInvalidArgument, "the query takes " + std::to_string(want) + " parameters, " +
-                                                    std::to_string(params.size()) + " given: " + text);
-  for (size_t i = 0; i < params.size(); ++i)
-    if (bindValue(st.s, int(i) + 1, params[i]) != SQLITE_OK) throw sqlError(xbase::kInvalidArgument);
-
-  const int n = sqlite3_column_count(st.s);
-  std::vector<Column> columns(static_cast<size_t>(n));
-  std::vector<Seen> seen(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    const char* name = sqlite3_column_name(st.s, i);
-    columns[size_t(i)].name = name ? name : "";
-    seen[size_t(i)].declared = fromDeclType(sqlite3_column_decltype(st.s, i), columns[size_t(i)]);
-  }
-
+  std::vector<Column> columns;
+  std::vector<Seen> seen;
   std::vector<std::vector<xbase::Value>> rows;
-  int rc;
-  while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
-    std::vector<xbase::Value> row(static_cast<size_t>(n));
+  int n = 0;
+  // A second pass only when a scan's text order broke (see module.cpp).
+  for (;;) {
+    Statement st;
+    const char* tail = nullptr;
+    for (int attempt = 0;; ++attempt) {
+      if (sqlite3_prepare_v2(db_, text.c_str(), int(text.size()), &st.s, &tail) == SQLITE_OK) break;
+      // A table the connection does not know yet is one of ours: make it and try again.
+      std::string msg = sqlite3_errmsg(db_);
+      const std::string prefix = "no such table: ";
+      if (msg.rfind(prefix, 0) != 0 || attempt > 64) throw sqlError(xbase::kSyntaxError);
+      std::string name = msg.substr(prefix.size());
+      if (name.find('.') != std::string::npos) throw sqlError(xbase::kSyntaxError);
+      // A cursor of the engine first, as xBase puts cursors and tables under one set of aliases.
+      const char* module = detail::kModuleName;
+      if (auto c = cursor(name)) {
+        impl_->pendingCursor = c;
+        module = detail::kCursorModuleName;
+      } else {
+        impl_->pendingPath = resolve(name);
+      }
+      int rc = sqlite3_exec(db_, ("CREATE VIRTUAL TABLE temp." + sqlName(name) + " USING " + module).c_str(), nullptr,
+                            nullptr, nullptr);
+      impl_->pendingPath.clear();
+      impl_->pendingCursor.reset();
+      if (rc != SQLITE_OK) throw sqlError(xbase::kSyntaxError);
+      impl_->created.push_back(name);
+    }
+    if (!st.s) throw xbase::Error(xbase::kSyntaxError, "no query given");
+    for (; tail && *tail; ++tail)
+      if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
+        throw xbase::Error(xbase::kSyntaxError, "one query at a time: " + std::string(tail));
+    if (!sqlite3_stmt_readonly(st.s)) throw xbase::Error(xbase::kSyntaxError, "only queries can be run: " + text);
+
+    int want = sqlite3_bind_parameter_count(st.s);
+    if (size_t(want) != params.size())
+      throw xbase::Error(xbase::kInvalidArgument, "the query takes " + std::to_string(want) + " parameters, " +
+                                                      std::to_string(params.size()) + " given: " + text);
+    for (size_t i = 0; i < params.size(); ++i)
+      if (bindValue(st.s, int(i) + 1, params[i]) != SQLITE_OK) throw sqlError(xbase::kInvalidArgument);
+
+    n = sqlite3_column_count(st.s);
+    columns.assign(static_cast<size_t>(n), Column{});
+    seen.assign(static_cast<size_t>(n), Seen{});
+    rows.clear();
     for (int i = 0; i < n; ++i) {
-      Seen& s = seen[size_t(i)];
-      switch (sqlite3_column_type(st.s, i)) {
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT: {
-          bool isReal = sqlite3_column_type(st.s, i) == SQLITE_FLOAT;
-          double v = isReal ? sqlite3_column_double(st.s, i) : double(sqlite3_column_int64(st.s, i));
-          row[size_t(i)] = xbase::Value(v);
-          s.number(v, isReal);
-          break;
+      const char* name = sqlite3_column_name(st.s, i);
+      columns[size_t(i)].name = name ? name : "";
+      seen[size_t(i)].declared = fromDeclType(sqlite3_column_decltype(st.s, i), columns[size_t(i)]);
+    }
+
+    int rc;
+    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+      std::vector<xbase::Value> row(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        Seen& s = seen[size_t(i)];
+        switch (sqlite3_column_type(st.s, i)) {
+          case SQLITE_INTEGER:
+          case SQLITE_FLOAT: {
+            bool isReal = sqlite3_column_type(st.s, i) == SQLITE_FLOAT;
+            double v = isReal ? sqlite3_column_double(st.s, i) : double(sqlite3_column_int64(st.s, i));
+            row[size_t(i)] = xbase::Value(v);
+            s.number(v, isReal);
+            break;
+          }
+          case SQLITE_TEXT:
+          case SQLITE_BLOB: {
+            const char* p = static_cast<const char*>(sqlite3_column_blob(st.s, i));
+            std::string v(p ? p : "", size_t(sqlite3_column_bytes(st.s, i)));
+            s.string(v);
+            row[size_t(i)] = xbase::Value(std::move(v));
+            break;
+          }
+          default: break;
         }
-        case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-          const char* p = static_cast<const char*>(sqlite3_column_blob(st.s, i));
-          std::string v(p ? p : "", size_t(sqlite3_column_bytes(st.s, i)));
-          s.string(v);
-          row[size_t(i)] = xbase::Value(std::move(v));
-          break;
-        }
-        default: break;
+      }
+      rows.push_back(std::move(row));
+    }
+    if (impl_->error && impl_->textOrder) {
+      try {
+        std::rethrow_exception(impl_->error);
+      } catch (const detail::TextOrderBroken&) {
+        impl_->error = nullptr;
+        impl_->textOrder = false;
+        continue;
+      } catch (...) {
       }
     }
-    rows.push_back(std::move(row));
+    if (rc != SQLITE_DONE) throw sqlError(xbase::kInvalidArgument);
+    if (impl_->error) std::rethrow_exception(impl_->error);
+    break;
   }
-  if (rc != SQLITE_DONE) throw sqlError(xbase::kInvalidArgument);
-  if (impl_->error) std::rethrow_exception(impl_->error);
 
   for (int i = 0; i < n; ++i) {
     Column& c = columns[size_t(i)];

@@ -21,9 +21,13 @@
 //
 // Order. A tag scan returns rows in key order. Numeric, date and date-time
 // keys sort as SQLite sorts the values. Character keys are the code page's
-// bytes, which agree with SQLite's UTF-8 order on ASCII only: for text the
-// order is consumed only for GROUP BY / DISTINCT, where equal values being
-// adjacent is all that counts, and a text range is used only with ASCII bounds.
+// bytes padded with blanks, which sort as SQLite's UTF-8 only while every
+// byte is printable ASCII (or, in CP1252, beyond 0x9F): for text the order is
+// consumed only for GROUP BY / DISTINCT, where equal values being adjacent is
+// all that counts, and a text range is used only with ASCII bounds. SQLite
+// 3.40 also takes a GROUP BY so consumed for the order of an identical ORDER
+// BY, so a grouped text scan checks each key it gives and, on one that would
+// sort otherwise, the statement runs again without such scans.
 #include <algorithm>
 #include <bit>
 #include <cctype>
@@ -54,12 +58,15 @@ enum PlanBits : int {
   kTag = 16,  // a tag scan; the field is idxNum >> 8
   kRecno = 32,  // one row by its record number
   kHash = 64,   // "=" answered from a hash of the field built by one natural scan
+  kCheckOrder = 128,  // a text order consumed: each key given must sort as SQLite would
 };
 
 // Costs in units of one row of a natural scan, which reads ahead in bulk; a
 // move in tag order reads one row and one key at a time and costs far more.
 constexpr double kSeekCost = 50;
 constexpr double kTagRowCost = 10;
+// A whole tag whose entries follow the record order reads its rows in runs.
+constexpr double kOrderedTagRowCost = 2;
 // Every natural scan starts by reading the record count and the first rows
 // from the file: the inner side of a join pays it on every outer row.
 constexpr double kScanStartCost = 20;
@@ -76,6 +83,7 @@ struct XTab : sqlite3_vtab {
   std::vector<xbase::Field> fields;
   std::vector<std::string> tagOf;  // per field: the tag that indexes it alone, or ""
   std::vector<bool> tagUnique;     // that tag is a candidate key
+  std::vector<int8_t> tagInRecordOrder;  // per field: its tag's first entries follow the records (-1 not looked at)
   double rows = 0;
   std::vector<std::unique_ptr<xbase::Table>> pool;
 };
@@ -181,6 +189,7 @@ struct XCur : sqlite3_vtab_cursor {
   bool hashed = false;  // the current run is answered from the probe's hash
   bool scanEq = false;  // the current run is a natural scan for one value
   bool tagProbe = false;  // the current run is a probe's tag seek
+  bool checkOrder = false;  // see kCheckOrder
   Probe probe;
 };
 
@@ -491,12 +500,15 @@ int connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
     tab->rows = t->recordCount();
     tab->tagOf.assign(tab->fields.size(), "");
     tab->tagUnique.assign(tab->fields.size(), false);
+    tab->tagInRecordOrder.assign(tab->fields.size(), -1);
     for (const xbase::TagInfo& tag : t->tags()) {
       if (!tag.forExpr.empty() || tag.unique || tag.descending) continue;
       int f = t->fieldIndex(trimBlanks(tag.expr));
       if (f < 0 || upper(trimBlanks(tag.expr)) != tab->fields[size_t(f)].name) continue;
       const xbase::Field& field = tab->fields[size_t(f)];
-      bool fits = (field.type == 'C' && tag.keyType == 'C') || (numericField(field.type) && tag.keyType == 'N');
+      // A character key shorter than the field would mix rows of different values.
+      bool fits = (field.type == 'C' && tag.keyType == 'C' && tag.keyLength >= field.length) ||
+                  (numericField(field.type) && tag.keyType == 'N');
       if (!fits || field.nullable || !tab->tagOf[size_t(f)].empty()) continue;
       tab->tagOf[size_t(f)] = tag.name;
       tab->tagUnique[size_t(f)] = tag.candidate;
@@ -535,6 +547,30 @@ int disconnect(sqlite3_vtab* vt) {
 
 // SQLite sorts a million rows in about the time a natural scan reads them.
 double sortCost(double rows) { return rows * std::log2(std::max(rows, 2.0)) * 0.07; }
+
+// Whether the first entries of the field's tag come in record order (a table
+// written in key order), so that a walk of the tag reads its rows in runs.
+bool tagInRecordOrder(XTab* tab, int field) {
+  int8_t& known = tab->tagInRecordOrder[size_t(field)];
+  if (known >= 0) return known;
+  known = 0;
+  try {
+    std::unique_ptr<xbase::Table> t = takeTable(tab);
+    t->setOrder(tab->tagOf[size_t(field)]);
+    int back = 0, moves = 0;
+    uint32_t last = 0;
+    for (t->goTop(); !t->eof() && moves < 64; t->skip(1), ++moves) {
+      back += t->recno() < last;
+      last = t->recno();
+    }
+    known = back <= 2;
+    t->setOrder("");
+    tab->pool.push_back(std::move(t));
+  } catch (...) {
+    // Only a cost: take the tag as read row by row.
+  }
+  return known;
+}
 
 int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
   XTab* tab = tabOf(vt);
@@ -583,12 +619,14 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
 
   // The one field whose tag order would satisfy ORDER BY / GROUP BY.
   int orderField = -1;
+  bool checkOrder = false;
   if (info->nOrderBy == 1 && !info->aOrderBy[0].desc) {
     int col = info->aOrderBy[0].iColumn;
     if (col >= 0 && col < nf && !tab->tagOf[size_t(col)].empty()) {
       int distinct = sqlite3_vtab_distinct(info);
       bool text = tab->fields[size_t(col)].type == 'C';
-      if (!text || distinct == 1 || distinct == 2) orderField = col;
+      if (!text || distinct == 2) orderField = col;
+      if (text && distinct == 1 && tab->impl->textOrder) orderField = col, checkOrder = true;
     }
   }
 
@@ -621,7 +659,9 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
       consider(kTag | kLike, f, rows, kSeekCost + rows * kTagRowCost);
     }
   }
-  if (orderField >= 0) consider(kTag, orderField, n, n * kTagRowCost);
+  if (orderField >= 0)
+    consider(kTag, orderField, n,
+             kSeekCost + n * (tagInRecordOrder(tab, orderField) ? kOrderedTagRowCost : kTagRowCost));
   // "=" on a character field (compared as bytes, as above): the plans give exactly its rows.
   auto exact = [&](int field) { return tab->fields[size_t(field)].type == 'C'; };
 
@@ -636,6 +676,7 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
     if ((bestPlan & kEq) && tab->tagUnique[size_t(bestField)]) info->idxFlags |= SQLITE_INDEX_SCAN_UNIQUE;
     if ((bestPlan & kEq) && exact(bestField)) info->aConstraintUsage[u.eq].omit = 1;
     info->orderByConsumed = bestField == orderField;
+    if (bestField == orderField && checkOrder) bestPlan |= kCheckOrder;
   }
   if (bestPlan & kHash) {
     int eq = uses[size_t(bestField)].eq;
@@ -700,6 +741,28 @@ int close(sqlite3_vtab_cursor* c) {
   return SQLITE_OK;
 }
 
+// Whether the key of a character field sorts among others as SQLite sorts
+// their text (see Order above).
+bool sortsAsText(const uint8_t* p, int n, xbase::CodePage cp) {
+  const bool high = cp == xbase::CodePage::CP1252;
+  for (int k = 0; k < n; ++k)
+    if (p[k] < 0x20 || (p[k] >= 0x80 && !(high && p[k] >= 0xA0))) return false;
+  return true;
+}
+
+void checkOrder(const XCur* cur) {
+  bool sorts;
+  if (cur->dbf) {
+    const xbase::FieldSlot& s = cur->dbf->format().slots()[size_t(cur->field)];
+    sorts = sortsAsText(cur->dbf->rowBytes() + s.offset, s.field.length, cur->dbf->codePage());
+  } else {
+    xbase::Value v = cur->t->get(cur->field);
+    const std::string& text = v.type() == xbase::Type::Character ? v.str() : std::string();
+    sorts = sortsAsText(reinterpret_cast<const uint8_t*>(text.data()), int(text.size()), xbase::CodePage::CP437);
+  }
+  if (!sorts) throw TextOrderBroken();
+}
+
 void checkStop(XCur* cur) {
   if (cur->t->eof()) {
     cur->eof = true;
@@ -707,6 +770,7 @@ void checkStop(XCur* cur) {
     return;
   }
   cur->hold.moved(*cur->t);
+  if (cur->checkOrder) checkOrder(cur);
   if (!cur->stop) return;
   if (cur->stop == kEq && cur->dbf && cur->bound.type() == xbase::Type::Character) {
     // The lines of one order, one after another: their keys compared as bytes.
@@ -816,6 +880,7 @@ int filter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sql
     cur->eof = false;
     cur->stop = 0;
     cur->hashed = cur->scanEq = cur->tagProbe = false;
+    cur->checkOrder = (idxNum & kCheckOrder) != 0;
     if (idxNum & kHash) {
       Probe& p = cur->probe;
       int field = idxNum >> 8;

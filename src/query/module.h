@@ -35,6 +35,10 @@ struct Engine::Impl {
   std::vector<Kept> keptPages;  // oldest first
   static constexpr size_t kKeptFiles = 8;
 
+  // Whether plans may consume a text order for GROUP BY; off to run a
+  // statement again once such a scan met a key that sorts otherwise.
+  bool textOrder = true;
+
   // The running statement, for LongRun.
   std::chrono::steady_clock::time_point started, told;
   bool busy = false;
@@ -45,6 +49,11 @@ struct Engine::Impl {
 };
 
 namespace detail {
+// A scan that consumed a text order met a key SQLite would sort elsewhere.
+struct TextOrderBroken : std::exception {
+  const char* what() const noexcept override { return "a text order that SQLite sorts otherwise"; }
+};
+
 inline constexpr const char* kModuleName = "xbase";
 inline constexpr const char* kCursorModuleName = "xbase_cursor";
 int registerModule(sqlite3* db, Engine::Impl* impl);

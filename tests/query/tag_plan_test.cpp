@@ -257,4 +257,52 @@ TEST_F(TagPlanTest, QueriesByTagSeeWhatAnotherProcessWroteSinceTheLastOne) {
   expectSameRows(like, likeTwin, ab, false);
 }
 
+// A GROUP BY on a text tag needs only equal values side by side, but SQLite
+// also takes that order for an identical ORDER BY: keys that the code page
+// sorts other than UTF-8 text (CP1252's 0x80-0x9F, CP850's accented letters,
+// control bytes before the blanks that pad a key) must still come out in
+// SQLite's order, and plain keys keep the grouping without a sort.
+TEST_F(TagPlanTest, GroupedTextTagsGiveSqlitesOrderWhateverTheKeys) {
+  struct Case {
+    xbase::CodePage cp;
+    std::vector<const char*> values;
+    bool sorts;  // whether the plan keeps SQLite's sort
+  };
+  const Case cases[] = {
+      {xbase::CodePage::CP1252, {"B1", "€1", "á1", "A1", "Z1", "é1", "ÿ", "Š"}, false},
+      {xbase::CodePage::CP850, {"B1", "á1", "A1", "é1", "Z1", "ü"}, false},
+      {xbase::CodePage::CP1252, {"A", "A\x01", "B", "A!", "A B"}, false},
+      {xbase::CodePage::CP1252, {"A1", "B 2", "B", "Z9", "AA"}, false},
+  };
+  const std::string range = "codigo >= 'A' AND codigo < '\xef\xbf\xbf'";
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::string name = "TX" + std::to_string(k++);
+    std::vector<querytest::Row> rows;
+    for (int i = 0; i < 600; ++i) rows.push_back({Value(c.values[size_t(i * 7) % c.values.size()]), Value(i)});
+    xbase::CreateOptions options;
+    options.codePage = c.cp;
+    options.tags = {{"CODIGO", "CODIGO", ""}};
+    {
+      auto t = xbase::Table::create(dir.path() / (name + ".dbf"), {{"CODIGO", 'C', 10}, {"N", 'N', 6}}, options);
+      for (const auto& r : rows) t->append({{"CODIGO", r[0]}, {"N", r[1]}});
+    }
+    const std::string fast = "SELECT codigo, count(*) AS n, sum(n) AS s FROM " + name + " WHERE " + range +
+                             " GROUP BY codigo ORDER BY codigo";
+    const std::string slow = "SELECT codigo, count(*) AS n, sum(n) AS s FROM " + name + " WHERE +" + range +
+                             " GROUP BY +codigo ORDER BY +codigo";
+    SCOPED_TRACE(fast);
+    Plan plan = planOf(engine, fast, {});
+    ASSERT_EQ(plan.idxNums.size(), 1u);
+    EXPECT_EQ(kindOf(plan.idxNums[0]), 't');
+    EXPECT_EQ(plan.sorts, c.sorts);
+    auto a = engine.query(fast);
+    auto b = engine.query(slow);
+    EXPECT_EQ(a.rowCount(), c.values.size());
+    EXPECT_EQ(column(a, "codigo"), column(b, "codigo"));
+    EXPECT_EQ(column(a, "n"), column(b, "n"));
+    EXPECT_EQ(column(a, "s"), column(b, "s"));
+  }
+}
+
 }  // namespace
