@@ -3,7 +3,6 @@
 // stands beside its field.
 #include <gtest/gtest.h>
 
-#include <QLabel>
 #include <QTest>
 
 #include "fleet/catalogue.h"
@@ -15,6 +14,7 @@
 #include "forms/scripted.h"
 
 using fleettest::Station;
+using stationtest::review;
 
 namespace {
 
@@ -42,26 +42,6 @@ void stocked(Station& s) {
   b.detent = "00001007, 00001008";
   s.addTrip(b);
   s.setDepartureCounter(12);
-}
-
-// Every label with a buddy ends left of it and shares its line.
-void expectLabelsBesideFields(QWidget& w) {
-  for (QLabel* l : w.findChildren<QLabel*>()) {
-    QWidget* f = l->buddy();
-    if (!f || !l->isVisible()) continue;
-    const QRect lr(l->mapTo(&w, QPoint(0, 0)), l->size());
-    const QRect fr(f->mapTo(&w, QPoint(0, 0)), f->size());
-    EXPECT_LE(lr.right(), fr.left()) << l->text().toStdString();
-    EXPECT_LE(std::abs(lr.center().y() - fr.center().y()), 3) << l->text().toStdString();
-  }
-}
-
-void review(QWidget& w, const QString& name) {
-  ASSERT_TRUE(fleettest::showActive(w));
-  EXPECT_LE(w.frameGeometry().width(), 1024) << name.toStdString();
-  EXPECT_LE(w.frameGeometry().height(), 740) << name.toStdString();
-  expectLabelsBesideFields(w);
-  EXPECT_TRUE(forms::renderToPng(w, fleettest::picturePath(name)));
 }
 
 TEST(Pictures, Catalogues) {

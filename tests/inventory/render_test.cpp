@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QLabel>
 #include <QTest>
 
 #include "forms/controls.h"
@@ -21,19 +20,9 @@
 
 using invtest::settle;
 using inventory::Creaprod;
+using stationtest::expectLabelsBesideFields;
 
 namespace {
-
-void expectLabelsBesideFields(QWidget& w) {
-  for (QLabel* l : w.findChildren<QLabel*>()) {
-    QWidget* f = l->buddy();
-    if (!f || !l->isVisible()) continue;
-    const QRect lr(l->mapTo(&w, QPoint(0, 0)), l->size());
-    const QRect fr(f->mapTo(&w, QPoint(0, 0)), f->size());
-    EXPECT_LE(lr.right(), fr.left()) << l->text().toStdString();
-    EXPECT_LE(std::abs(lr.center().y() - fr.center().y()), 3) << l->text().toStdString();
-  }
-}
 
 void review(QWidget& w, const QString& name) {
   settle();

@@ -3,7 +3,6 @@
 // label stands beside its field.
 #include <gtest/gtest.h>
 
-#include <QLabel>
 
 #include "forms/clock.h"
 #include "forms/render.h"
@@ -16,6 +15,7 @@ using pendingtest::Line;
 using pendingtest::march;
 using pendingtest::Order;
 using pendingtest::Station;
+using stationtest::review;
 
 namespace {
 
@@ -46,26 +46,6 @@ void stocked(Station& s) {
       s.add(Line{f, j + 1, p.code, p.name, cant, ent, cant - ent, p.factor, p.unit, p.min});
     }
   }
-}
-
-// Every label with a buddy ends left of it and shares its line.
-void expectLabelsBesideFields(QWidget& w) {
-  for (QLabel* l : w.findChildren<QLabel*>()) {
-    QWidget* f = l->buddy();
-    if (!f || !l->isVisible()) continue;
-    const QRect lr(l->mapTo(&w, QPoint(0, 0)), l->size());
-    const QRect fr(f->mapTo(&w, QPoint(0, 0)), f->size());
-    EXPECT_LE(lr.right(), fr.left()) << l->text().toStdString();
-    EXPECT_LE(std::abs(lr.center().y() - fr.center().y()), 3) << l->text().toStdString();
-  }
-}
-
-void review(QWidget& w, const QString& name) {
-  ASSERT_TRUE(pendingtest::showActive(w));
-  EXPECT_LE(w.frameGeometry().width(), 1024) << name.toStdString();
-  EXPECT_LE(w.frameGeometry().height(), 740) << name.toStdString();
-  expectLabelsBesideFields(w);
-  EXPECT_TRUE(forms::renderToPng(w, pendingtest::picturePath(name)));
 }
 
 TEST(Pictures, PendingByProduct) {

@@ -3,7 +3,6 @@
 // stands beside its field.
 #include <gtest/gtest.h>
 
-#include <QLabel>
 
 #include "forms/clock.h"
 #include "forms/render.h"
@@ -13,27 +12,9 @@
 #include "reports/reportes.h"
 #include "reports/ventas999.h"
 #include "reports_support.h"
+using stationtest::review;
 
 namespace {
-
-void expectLabelsBesideFields(QWidget& w) {
-  for (QLabel* l : w.findChildren<QLabel*>()) {
-    QWidget* f = l->buddy();
-    if (!f || !l->isVisible()) continue;
-    const QRect lr(l->mapTo(&w, QPoint(0, 0)), l->size());
-    const QRect fr(f->mapTo(&w, QPoint(0, 0)), f->size());
-    EXPECT_LE(lr.right(), fr.left()) << l->text().toStdString();
-    EXPECT_LE(std::abs(lr.center().y() - fr.center().y()), 3) << l->text().toStdString();
-  }
-}
-
-void review(QWidget& w, const QString& name) {
-  ASSERT_TRUE(rptest::showActive(w));
-  EXPECT_LE(w.frameGeometry().width(), 1024) << name.toStdString();
-  EXPECT_LE(w.frameGeometry().height(), 740) << name.toStdString();
-  expectLabelsBesideFields(w);
-  EXPECT_TRUE(forms::renderToPng(w, rptest::picturePath(name)));
-}
 
 TEST(Pictures, DeliveryReports) {
   rptest::Station s;

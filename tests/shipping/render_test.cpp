@@ -3,7 +3,6 @@
 // and each label stands beside its field. The layouts go to PDF beside them.
 #include <gtest/gtest.h>
 
-#include <QLabel>
 #include <QTest>
 #include <cstdlib>
 
@@ -20,6 +19,7 @@
 
 using shiptest::day;
 using shiptest::Station;
+using stationtest::review;
 
 namespace {
 
@@ -61,25 +61,6 @@ void stocked(Station& st) {
     t.detent = "00001001, 00001002, O0000201";
     st.addTrip(t);
   }
-}
-
-void expectLabelsBesideFields(QWidget& w) {
-  for (QLabel* l : w.findChildren<QLabel*>()) {
-    QWidget* f = l->buddy();
-    if (!f || !l->isVisible()) continue;
-    const QRect lr(l->mapTo(&w, QPoint(0, 0)), l->size());
-    const QRect fr(f->mapTo(&w, QPoint(0, 0)), f->size());
-    EXPECT_LE(lr.right(), fr.left()) << l->text().toStdString();
-    EXPECT_LE(std::abs(lr.center().y() - fr.center().y()), 3) << l->text().toStdString();
-  }
-}
-
-void review(QWidget& w, const QString& name) {
-  ASSERT_TRUE(shiptest::showActive(w));
-  EXPECT_LE(w.frameGeometry().width(), 1024) << name.toStdString();
-  EXPECT_LE(w.frameGeometry().height(), 740) << name.toStdString();
-  expectLabelsBesideFields(w);
-  EXPECT_TRUE(forms::renderToPng(w, shiptest::picturePath(name)));
 }
 
 // Writes the last report kept to a PDF and its first page to a picture.

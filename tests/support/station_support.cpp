@@ -5,11 +5,14 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "forms/grid.h"
+#include "forms/render.h"
 #include "model/install.h"
 #include "shell/startup.h"
 #include "xbase/workspace.h"
@@ -154,6 +157,25 @@ void enterText(QWidget* field, const QString& text) {
 void tab(QWidget* field) {
   QTest::keyClick(field, Qt::Key_Tab);
   settle();
+}
+
+void expectLabelsBesideFields(QWidget& w) {
+  for (QLabel* l : w.findChildren<QLabel*>()) {
+    QWidget* f = l->buddy();
+    if (!f || !l->isVisible()) continue;
+    const QRect lr(l->mapTo(&w, QPoint(0, 0)), l->size());
+    const QRect fr(f->mapTo(&w, QPoint(0, 0)), f->size());
+    EXPECT_LE(lr.right(), fr.left()) << l->text().toStdString();
+    EXPECT_LE(std::abs(lr.center().y() - fr.center().y()), 3) << l->text().toStdString();
+  }
+}
+
+void review(QWidget& w, const QString& name) {
+  ASSERT_TRUE(showActive(w));
+  EXPECT_LE(w.frameGeometry().width(), 1024) << name.toStdString();
+  EXPECT_LE(w.frameGeometry().height(), 740) << name.toStdString();
+  expectLabelsBesideFields(w);
+  EXPECT_TRUE(forms::renderToPng(w, picturePath(name)));
 }
 
 fs::path shotsFolder() {

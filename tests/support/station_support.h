@@ -77,6 +77,12 @@ void tab(QWidget* field);
 template <class W>
 W* child(QWidget& parent, const char* name);
 
+// Every visible label with a buddy ends left of it and shares its line.
+void expectLabelsBesideFields(QWidget& w);
+// Shows the window active and checks that it fits a 1024x768 screen with its
+// labels beside their fields, then puts its picture in the shots folder.
+void review(QWidget& w, const QString& name);
+
 // Where the tests put the pictures of the windows.
 std::filesystem::path shotsFolder();
 // The picture of that name in the shots folder.
