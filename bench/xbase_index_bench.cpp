@@ -1,6 +1,7 @@
 // The structural index over a 1,000,000-row table: seek by an 11-character
-// tag, append and replace with two tags, reindex, and ordered scans of a tag (the tag's
-// own cursor, and the table moving row by row in tag order).
+// tag, append (to an empty table and to the big one) and replace with two
+// tags, reindex, and ordered scans of a tag (the tag's own cursor, and the
+// table moving row by row in tag order).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -82,6 +83,25 @@ void BM_AppendWithTwoTags(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_AppendWithTwoTags);
+
+// The same appends to a copy of the million-row table, whose keys land all over
+// both trees. A fixed count: the first appends split the full pages a rebuild
+// leaves, so a count that followed the speed would change the work done.
+void BM_AppendWithTwoTagsAtOneMillion(benchmark::State& state) {
+  const auto copy = benchDir() / "bigappend.dbf";
+  std::filesystem::copy_file(bigTable(), copy, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(std::filesystem::path(bigTable()).replace_extension(".cdx"),
+                             std::filesystem::path(copy).replace_extension(".cdx"),
+                             std::filesystem::copy_options::overwrite_existing);
+  auto t = Table::open(copy);
+  uint32_t i = kRows;
+  for (auto _ : state) {
+    t->append({{"CODE", code(i)}, {"AMOUNT", (i % 10000) * 0.25}, {"NAME", "Añadido"}});
+    ++i;
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_AppendWithTwoTagsAtOneMillion)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 
 // A tagged field of a random row of a 10,000-row table: the row and one tag's key move.
 void BM_ReplaceWithTwoTags(benchmark::State& state) {

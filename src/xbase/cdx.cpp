@@ -522,19 +522,24 @@ void CdxFile::commit(Order order) {
     outs_.push_back({p, it->second->leaf()});
   }
   auto imageOf = [&](size_t i) { return images_.data() + i * kPage; };
-  try {
-    // 1. Pages past the file's old end, which nothing in use points at yet;
-    // runs of adjacent pages in one write.
-    for (size_t i = 0; i < outs_.size();) {
-      if (outs_[i].at < diskEnd_) {
-        ++i;
-        continue;
-      }
-      size_t j = i + 1;
-      while (j < outs_.size() && outs_[j].at == outs_[j - 1].at + kPage) ++j;
-      writeRaw(outs_[i].at, imageOf(i), (j - i) * kPage);
-      i = j;
+  // Pages in the given order, where one follows the other in the file and in
+  // images_ in one write: its pages still reach the file in that order (a
+  // write stopped half way leaves a first part), in fewer calls.
+  auto writeInOrder = [&](const std::vector<size_t>& order) {
+    for (size_t k = 0; k < order.size();) {
+      size_t e = k + 1;
+      while (e < order.size() && order[e] == order[e - 1] + 1 && outs_[order[e]].at == outs_[order[e - 1]].at + kPage)
+        ++e;
+      writeRaw(outs_[order[k]].at, imageOf(order[k]), (e - k) * kPage);
+      k = e;
     }
+  };
+  try {
+    // 1. Pages past the file's old end, which nothing in use points at yet.
+    inUse_.clear();
+    for (size_t i = 0; i < outs_.size(); ++i)
+      if (outs_[i].at >= diskEnd_) inUse_.push_back(i);
+    writeInOrder(inUse_);
     // 2. The change counter, once for each hold of the lock (before any page in
     // use changes, so that a writer killed later still makes the others read
     // the file again), with pages taken off the free list off the file's list
@@ -562,8 +567,10 @@ void CdxFile::commit(Order order) {
     // pages in use, in the order that keeps each step readable.
     std::sort(reused_.begin(), reused_.end());
     auto reused = [&](uint32_t at) { return std::binary_search(reused_.begin(), reused_.end(), at); };
+    inUse_.clear();
     for (size_t i = 0; i < outs_.size(); ++i)
-      if (outs_[i].at < diskEnd_ && reused(outs_[i].at)) writeRaw(outs_[i].at, imageOf(i), kPage);
+      if (outs_[i].at < diskEnd_ && reused(outs_[i].at)) inUse_.push_back(i);
+    writeInOrder(inUse_);
     // Each page in use after (for Inserts; before, for Erases) every changed
     // page above it: a parent that takes a new page's entry before the page it
     // split from lets go of its keys, a separator that rises before its key.
@@ -597,7 +604,7 @@ void CdxFile::commit(Order order) {
       };
       std::stable_sort(inUse_.begin(), inUse_.end(), [&](size_t a, size_t b) { return rank(a) < rank(b); });
     }
-    for (size_t i : inUse_) writeRaw(outs_[i].at, imageOf(i), kPage);
+    writeInOrder(inUse_);
     // 4. Pages no tree points at any more join the free list.
     for (auto& [p, next] : pendingFree_) {
       uint8_t raw[512] = {};

@@ -251,7 +251,7 @@ class CdxFile {
   };
   std::vector<Out> outs_;       // commit's pages, and their images
   std::vector<uint8_t> images_;
-  std::vector<size_t> inUse_;   // outs_ in use, in the order they are written
+  std::vector<size_t> inUse_;   // outs_ of one step of commit, in the order they are written
   bool exclusive_ = false;
   bool raised_ = false;         // the counter was raised under this hold of the exclusive lock
   uint32_t diskFreeHead_ = 0;   // the free-list head as the file holds it
