@@ -85,7 +85,22 @@ struct XTab : sqlite3_vtab {
   std::vector<bool> tagUnique;     // that tag is a candidate key
   std::vector<int8_t> tagInRecordOrder;  // per field: its tag's first entries follow the records (-1 not looked at)
   double rows = 0;
+  bool rawRows = false;  // the tables give their row bytes (DbfTable)
   std::vector<std::unique_ptr<xbase::Table>> pool;
+};
+
+// A comparison of a number or date field with a value, checked on the row's
+// bytes before SQLite sees the row (in idxStr after the columns used, as
+// ":FIELD" and one of g G l L for > >= < <=; its value among the last
+// arguments of xFilter). Numbers are checked exactly as SQLite compares them,
+// so SQLite leaves them to us; a date refuses only rows SQLite would refuse
+// and SQLite checks the rest.
+struct Pushed {
+  int field = 0;
+  char op = 'g';
+  enum Kind { Number, Date, All, None } kind = None;
+  long double num = 0;
+  std::string text;
 };
 
 // The index reads of a cursor. A run of tag moves (an xFilter and the moves
@@ -190,6 +205,8 @@ struct XCur : sqlite3_vtab_cursor {
   bool scanEq = false;  // the current run is a natural scan for one value
   bool tagProbe = false;  // the current run is a probe's tag seek
   bool checkOrder = false;  // see kCheckOrder
+  const char* pushedFor = nullptr;  // the idxStr that pushed was read from
+  std::vector<Pushed> pushed;
   Probe probe;
 };
 
@@ -513,6 +530,7 @@ int connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
       tab->tagOf[size_t(f)] = tag.name;
       tab->tagUnique[size_t(f)] = tag.candidate;
     }
+    tab->rawRows = dynamic_cast<const xbase::DbfTable*>(t.get()) != nullptr;
     tab->pool.push_back(std::move(t));
 
     std::string ddl = "CREATE TABLE x(";
@@ -682,7 +700,33 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
     int eq = uses[size_t(bestField)].eq;
     info->aConstraintUsage[eq].argvIndex = 1;
     if (exact(bestField)) info->aConstraintUsage[eq].omit = 1;
-    info->idxStr = sqlite3_mprintf("%llx", static_cast<unsigned long long>(info->colUsed));
+  }
+  std::string pushed;
+  if (tab->rawRows) {
+    int arg = 0;
+    for (int i = 0; i < info->nConstraint; ++i) arg = std::max(arg, info->aConstraintUsage[i].argvIndex);
+    for (int i = 0; i < info->nConstraint; ++i) {
+      const auto& c = info->aConstraint[i];
+      if (!c.usable || c.iColumn < 0 || c.iColumn >= nf || info->aConstraintUsage[i].argvIndex) continue;
+      const xbase::Field& f = tab->fields[size_t(c.iColumn)];
+      char op = c.op == SQLITE_INDEX_CONSTRAINT_GT   ? 'g'
+                : c.op == SQLITE_INDEX_CONSTRAINT_GE ? 'G'
+                : c.op == SQLITE_INDEX_CONSTRAINT_LT ? 'l'
+                : c.op == SQLITE_INDEX_CONSTRAINT_LE ? 'L'
+                                                     : 0;
+      bool number = f.type == 'N' || f.type == 'F';
+      if (!op || f.nullable || !(number || f.type == 'D')) continue;
+      if (!number) {
+        const char* collation = sqlite3_vtab_collation(info, i);
+        if (collation && sqlite3_stricmp(collation, "BINARY") != 0) continue;
+      }
+      info->aConstraintUsage[i].argvIndex = ++arg;
+      info->aConstraintUsage[i].omit = number;
+      pushed += ":" + std::to_string(c.iColumn) + op;
+    }
+  }
+  if ((bestPlan & kHash) || !pushed.empty()) {
+    info->idxStr = sqlite3_mprintf("%llx%s", static_cast<unsigned long long>(info->colUsed), pushed.c_str());
     info->needToFreeIdxStr = 1;
   }
   // A natural scan runs in record order.
@@ -872,7 +916,8 @@ void nextScanEq(XCur* cur) {
   cur->eof = true;
 }
 
-int filter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sqlite3_value** argv) {
+// Positions the cursor on the first row of the plan, before the pushed comparisons.
+int position(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sqlite3_value** argv) {
   XCur* cur = curOf(c);
   XTab* tab = tabOf(c->pVtab);
   try {
@@ -1039,28 +1084,123 @@ int filter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sql
   }
 }
 
+void advance(XCur* cur) {
+  if (cur->single) {
+    cur->eof = true;
+    return;
+  }
+  if (cur->hashed) {
+    ++cur->probe.at;
+    cur->eof = !landHit(cur);
+    return;
+  }
+  cur->t->skip(1);
+  if (cur->scanEq) {
+    nextScanEq(cur);
+    return;
+  }
+  if (cur->tagScan)
+    checkStop(cur);
+  else
+    cur->eof = cur->t->eof();
+  if (cur->tagProbe && !cur->eof) ++cur->probe.tagRows;
+}
+
+// The comparisons of idxStr with their values, the last of argv.
+void readPushed(XCur* cur, const char* idxStr, int argc, sqlite3_value** argv) {
+  if (cur->pushedFor != idxStr) {
+    cur->pushed.clear();
+    for (const char* p = idxStr ? std::strchr(idxStr, ':') : nullptr; p; p = std::strchr(p + 1, ':')) {
+      Pushed x;
+      char* end = nullptr;
+      x.field = int(std::strtol(p + 1, &end, 10));
+      x.op = *end;
+      cur->pushed.push_back(x);
+    }
+    cur->pushedFor = idxStr;
+  }
+  const int first = argc - int(cur->pushed.size());
+  for (size_t k = 0; k < cur->pushed.size(); ++k) {
+    Pushed& x = cur->pushed[k];
+    sqlite3_value* v = argv[first + int(k)];
+    const bool below = x.op == 'l' || x.op == 'L';  // the field is to be less than the value
+    if (cur->dbf->format().slots()[size_t(x.field)].field.type == 'D') {
+      // A text field: numbers given are compared as their text.
+      int type = sqlite3_value_type(v);
+      x.kind = type == SQLITE_NULL ? Pushed::None : type == SQLITE_BLOB ? (below ? Pushed::All : Pushed::None) : Pushed::Date;
+      if (x.kind == Pushed::Date)
+        x.text.assign(reinterpret_cast<const char*>(sqlite3_value_text(v)), size_t(sqlite3_value_bytes(v)));
+      continue;
+    }
+    // A number field: the value as SQLite's numeric affinity makes it; any text or blob left is above every number.
+    switch (sqlite3_value_numeric_type(v)) {
+      case SQLITE_INTEGER: x.kind = Pushed::Number, x.num = static_cast<long double>(sqlite3_value_int64(v)); break;
+      case SQLITE_FLOAT: x.kind = Pushed::Number, x.num = sqlite3_value_double(v); break;
+      case SQLITE_NULL: x.kind = Pushed::None; break;
+      default: x.kind = below ? Pushed::All : Pushed::None; break;
+    }
+  }
+}
+
+template <class T>
+bool holds(char op, const T& a, const T& b) {
+  switch (op) {
+    case 'g': return a > b;
+    case 'G': return a >= b;
+    case 'l': return a < b;
+    default: return a <= b;
+  }
+}
+
+bool passes(const XCur* cur) {
+  if (cur->pushed.empty() || cur->eof) return true;
+  const uint8_t* rec = cur->hashed && cur->probe.materialized ? cur->probe.row() : cur->dbf->rowBytes();
+  for (const Pushed& x : cur->pushed) {
+    const xbase::FieldSlot& s = cur->dbf->format().slots()[size_t(x.field)];
+    const uint8_t* p = rec + s.offset;
+    switch (x.kind) {
+      case Pushed::All: continue;
+      case Pushed::None: return false;
+      case Pushed::Number:
+        if (!holds(x.op, static_cast<long double>(xbase::numberField(p, s.field.length)), x.num)) return false;
+        continue;
+      case Pushed::Date: {
+        // Only a date as the column gives it (see rawField); SQLite judges the rest.
+        if (!std::all_of(p, p + 8, [](uint8_t b) { return b >= '0' && b <= '9'; })) continue;
+        auto digits = [&](int at, int n) {
+          int v = 0;
+          for (int k = at; k < at + n; ++k) v = v * 10 + (p[k] - '0');
+          return v;
+        };
+        if (xbase::Date::fromYmd(digits(0, 4), digits(4, 2), digits(6, 2)).empty()) continue;
+        const char iso[10] = {char(p[0]), char(p[1]), char(p[2]), char(p[3]), '-', char(p[4]),
+                              char(p[5]), '-',        char(p[6]), char(p[7])};
+        if (!holds(x.op, std::string_view(iso, 10), std::string_view(x.text))) return false;
+        continue;
+      }
+    }
+  }
+  return true;
+}
+
+int filter(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, sqlite3_value** argv) {
+  XCur* cur = curOf(c);
+  try {
+    if (cur->dbf) readPushed(cur, idxStr, argc, argv);
+    int rc = position(c, idxNum, idxStr, argc - int(cur->pushed.size()), argv);
+    if (rc != SQLITE_OK) return rc;
+    while (!passes(cur)) advance(cur);
+    return SQLITE_OK;
+  } catch (...) {
+    return fail(c->pVtab, tabOf(c->pVtab)->impl);
+  }
+}
+
 int next(sqlite3_vtab_cursor* c) {
   XCur* cur = curOf(c);
   try {
-    if (cur->single) {
-      cur->eof = true;
-      return SQLITE_OK;
-    }
-    if (cur->hashed) {
-      ++cur->probe.at;
-      cur->eof = !landHit(cur);
-      return SQLITE_OK;
-    }
-    cur->t->skip(1);
-    if (cur->scanEq) {
-      nextScanEq(cur);
-      return SQLITE_OK;
-    }
-    if (cur->tagScan)
-      checkStop(cur);
-    else
-      cur->eof = cur->t->eof();
-    if (cur->tagProbe && !cur->eof) ++cur->probe.tagRows;
+    do advance(cur);
+    while (!passes(cur));
     return SQLITE_OK;
   } catch (...) {
     return fail(c->pVtab, tabOf(c->pVtab)->impl);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "query/engine.h"
 #include "query/query_support.h"
@@ -302,6 +303,67 @@ TEST_F(TagPlanTest, GroupedTextTagsGiveSqlitesOrderWhateverTheKeys) {
     EXPECT_EQ(column(a, "codigo"), column(b, "codigo"));
     EXPECT_EQ(column(a, "n"), column(b, "n"));
     EXPECT_EQ(column(a, "s"), column(b, "s"));
+  }
+}
+
+// Comparisons on fields no plan serves are checked on the row bytes before
+// SQLite sees the row: the same rows as SQLite's own comparison, whatever the
+// value (numbers, numeric text, other text, NULL, a blob; blank numbers, empty
+// and impossible dates), in a scan and on the probed side of a join.
+TEST_F(TagPlanTest, ComparisonsCheckedOnTheRowBytesKeepSqlitesRows) {
+  std::vector<querytest::Row> rows;
+  for (int i = 0; i < 400; ++i)
+    rows.push_back({Value("F" + std::to_string(100 + i % 130)), i % 17 == 0 ? Value() : Value((i % 13) * 0.75 - 3),
+                    Value(i % 9), i % 11 == 0 ? Value(xbase::Date{}) : Value(ymd(2024, 1, 1 + i % 60))});
+  makeTable(dir.path(), "MOVS", {{"FACTURA", 'C', 8}, {"IMPORTE", 'N', 10, 2}, {"CANT", 'N', 5}, {"FECHA", 'D', 8}},
+            rows, {{"FACTURA", "FACTURA", ""}});
+  {  // row 5 holds a date no calendar has, as another program may leave it
+    std::fstream f(dir.path() / "MOVS.dbf", std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char head[12];
+    f.read(reinterpret_cast<char*>(head), sizeof head);
+    const int headerLength = head[8] | (head[9] << 8), recordLength = head[10] | (head[11] << 8);
+    f.seekp(headerLength + 4 * recordLength + 1 + 8 + 10 + 5);
+    f.write("20240231", 8);
+  }
+  struct Case {
+    const char* where;  // and its twin, which no plan or check can take
+    const char* twin;
+    query::Params params;
+  };
+  const Case cases[] = {
+      {"importe > ?1", "CAST(importe AS NUMERIC) > ?1", {Value(0)}},
+      {"importe >= ?1", "CAST(importe AS NUMERIC) >= ?1", {Value(-1.5)}},
+      {"importe < ?1", "CAST(importe AS NUMERIC) < ?1", {Value("2.25")}},
+      {"importe <= ?1", "CAST(importe AS NUMERIC) <= ?1", {Value(" 3 ")}},
+      {"importe > ?1", "CAST(importe AS NUMERIC) > ?1", {Value("abc")}},
+      {"importe < ?1", "CAST(importe AS NUMERIC) < ?1", {Value("abc")}},
+      {"importe > ?1", "CAST(importe AS NUMERIC) > ?1", {Value()}},
+      {"importe < x'00'", "CAST(importe AS NUMERIC) < x'00'", {}},
+      {"importe BETWEEN ?1 AND ?2 AND cant > 3", "CAST(importe AS NUMERIC) BETWEEN ?1 AND ?2 AND CAST(cant AS NUMERIC) > 3",
+       {Value(-0.75), Value(1.5)}},
+      {"cant <= 0", "CAST(cant AS NUMERIC) <= 0", {}},
+      {"fecha BETWEEN ?1 AND ?2", "CAST(fecha AS TEXT) BETWEEN ?1 AND ?2", {Value(ymd(2024, 1, 20)), Value(ymd(2024, 2, 2))}},
+      {"fecha > ?1", "CAST(fecha AS TEXT) > ?1", {Value("2024-02")}},
+      {"fecha < ?1", "CAST(fecha AS TEXT) < ?1", {Value(20240115)}},
+      {"fecha < x'00'", "CAST(fecha AS TEXT) < x'00'", {}},
+  };
+  for (const Case& k : cases) {
+    for (const char* from : {"movs m", "pedidos p JOIN movs m ON m.factura = p.factura"}) {
+      std::string fast = std::string("SELECT m._recno FROM ") + from + " WHERE " + k.where + " ORDER BY 1";
+      std::string slow = std::string("SELECT m._recno FROM ") + from + " WHERE " + k.twin + " ORDER BY 1";
+      SCOPED_TRACE(fast);
+      auto plan = engine.query("EXPLAIN QUERY PLAN " + fast, k.params);
+      bool checked = false;
+      for (size_t r = 0; r < plan.rowCount(); ++r) {
+        std::string d = plan.value(r, "detail").toString();
+        checked |= d.find("SCAN m ") == 0 && d.find(':', d.find("INDEX")) != std::string::npos &&
+                   d.substr(d.find(':')).find(':', 1) != std::string::npos;
+      }
+      EXPECT_TRUE(checked);
+      auto a = engine.query(fast, k.params);
+      auto b = engine.query(slow, k.params);
+      EXPECT_EQ(column(a, "_recno"), column(b, "_recno"));
+    }
   }
 }
 
