@@ -1,7 +1,5 @@
 // The catalogue windows formcarro and formchofer on a station's data folder.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -296,33 +294,10 @@ TEST(Catalogue, TwoProcessesAddingAtOnceGetDistinctCodes) {
   Station s;
   s.addVehicle("(NINGUNO)");
   constexpr int kEach = 40;
-  int gate[2];
-  ASSERT_EQ(pipe(gate), 0);
-  std::vector<pid_t> children;
-  for (int p = 0; p < 2; ++p) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(gate[1]);
-      char c;
-      if (read(gate[0], &c, 1) < 0) _exit(3);  // both start when the gate opens
-      try {
-        Station station(s.start);
-        for (int i = 0; i < kEach; ++i) fleet::addCatalogueRow(station.session.tables.use("CARROS"), "P" + std::to_string(p));
-      } catch (...) {
-        _exit(2);
-      }
-      _exit(0);
-    }
-    children.push_back(pid);
-  }
-  close(gate[0]);
-  close(gate[1]);
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
+  stationtest::runAtOnce(2, [&](int p) {
+    Station station(s.start);
+    for (int i = 0; i < kEach; ++i) fleet::addCatalogueRow(station.session.tables.use("CARROS"), "P" + std::to_string(p));
+  });
   const Rows rows = s.catalogue("CARROS");
   ASSERT_EQ(rows.size(), size_t(1 + 2 * kEach));
   std::set<int64_t> codes;

@@ -1,7 +1,6 @@
 // The trip windows: departure, return and availability.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QTest>
@@ -282,43 +281,22 @@ TEST(Departure, EveryVehicleOutGivesAnEmptyListWithoutAMessage) {
 TEST(Departure, TwoProcessesTakingNumbersAtOnceGetDistinctOnes) {
   Station s;
   constexpr int kEach = 40;
-  int gate[2], results[2];
-  ASSERT_EQ(pipe(gate), 0);
+  int results[2];
   ASSERT_EQ(pipe(results), 0);
-  std::vector<pid_t> children;
-  for (int p = 0; p < 2; ++p) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(gate[1]);
-      close(results[0]);
-      char c;
-      if (read(gate[0], &c, 1) < 0) _exit(3);  // both start when the gate opens
-      try {
-        Station station(s.start);
-        for (int i = 0; i < kEach; ++i) {
-          const int64_t n = fleet::takeDepartureNumber(station.session.tables.use("NUMEROS"));
-          if (write(results[1], &n, sizeof n) != sizeof n) _exit(4);
-        }
-      } catch (...) {
-        _exit(2);
-      }
-      _exit(0);
+  // The numbers taken fit the pipe's buffer, so they are read after both end.
+  stationtest::runAtOnce(2, [&](int) {
+    close(results[0]);
+    Station station(s.start);
+    for (int i = 0; i < kEach; ++i) {
+      const int64_t n = fleet::takeDepartureNumber(station.session.tables.use("NUMEROS"));
+      if (write(results[1], &n, sizeof n) != sizeof n) _exit(4);
     }
-    children.push_back(pid);
-  }
-  close(gate[0]);
-  close(gate[1]);
+  });
   close(results[1]);
   std::multiset<int64_t> taken;
   int64_t n;
   while (read(results[0], &n, sizeof n) == sizeof n) taken.insert(n);
   close(results[0]);
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
   ASSERT_EQ(taken.size(), size_t(2 * kEach));
   EXPECT_EQ(std::set<int64_t>(taken.begin(), taken.end()).size(), taken.size());
   EXPECT_EQ(*taken.begin(), 1);

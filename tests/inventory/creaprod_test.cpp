@@ -4,8 +4,6 @@
 #include "inventory/creaprod.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QTabWidget>
 #include <QTest>
@@ -318,41 +316,18 @@ TEST(Creaprod, ClosingClosesEveryOpenTableAndTheAreaOpensIt) {
 TEST(Numbering, TwoStationsNeverShareACode) {
   Station st(Station::Kind::Demo);
   constexpr int kEach = 30;
-  int gate[2];
-  ASSERT_EQ(pipe(gate), 0);
-  std::vector<pid_t> children;
-  for (int p = 0; p < 2; ++p) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(gate[1]);
-      char ch;
-      if (read(gate[0], &ch, 1) < 0) _exit(3);
-      try {
-        xbase::Workspace ws;
-        ws.setDefaultFolder(st.data);
-        xbase::Table& categor = ws.use("CATEGOR");
-        xbase::Table& producto = ws.use("PRODUCTO");
-        for (int i = 0; i < kEach; ++i) {
-          inventory::Product prod;
-          prod.descrip = "P" + std::to_string(p);
-          inventory::addProduct(producto, categor, 1, prod);
-          if (i % 3 == 0) inventory::addCategory(categor, "C" + std::to_string(p));
-        }
-      } catch (...) {
-        _exit(2);
-      }
-      _exit(0);
+  stationtest::runAtOnce(2, [&](int p) {
+    xbase::Workspace ws;
+    ws.setDefaultFolder(st.data);
+    xbase::Table& categor = ws.use("CATEGOR");
+    xbase::Table& producto = ws.use("PRODUCTO");
+    for (int i = 0; i < kEach; ++i) {
+      inventory::Product prod;
+      prod.descrip = "P" + std::to_string(p);
+      inventory::addProduct(producto, categor, 1, prod);
+      if (i % 3 == 0) inventory::addCategory(categor, "C" + std::to_string(p));
     }
-    children.push_back(pid);
-  }
-  close(gate[0]);
-  close(gate[1]);
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
+  });
   std::set<std::string> codes;
   for (auto& r : st.rows("PRODUCTO", "CODCAT", "001")) codes.insert(r["CODIGO"].str());
   // The demo's four products of category 001, then one number each.

@@ -1,7 +1,6 @@
 // The inventory window's stock page: movements logged in KARDEX01 and added to
 // the stock, the checks before a save, and two stations moving one product.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -208,40 +207,17 @@ TEST(Movements, TwoStationsMovingOneProductBothCount) {
   constexpr int kEach = 25;
   const double before = st.rows("PRODUCTO", "CODIGO", "005-000002").at(0)["EXISTEN"].num();
   const size_t logged = st.rows("KARDEX01").size();
-  int gate[2];
-  ASSERT_EQ(pipe(gate), 0);
-  std::vector<pid_t> children;
-  for (int p = 0; p < 2; ++p) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(gate[1]);
-      char ch;
-      if (read(gate[0], &ch, 1) < 0) _exit(3);
-      try {
-        xbase::Workspace ws;
-        ws.setDefaultFolder(st.data);
-        for (int i = 0; i < kEach; ++i) {
-          inventory::Movement m;
-          m.date = xbase::Date::fromYmd(2010, 3, 5);
-          m.codigo = "005-000002";
-          m.cantidad = p == 0 ? 2 : -1;
-          if (!inventory::recordMovement(ws.use("KARDEX01"), ws.use("PRODUCTO"), m)) _exit(4);
-        }
-      } catch (...) {
-        _exit(2);
-      }
-      _exit(0);
+  stationtest::runAtOnce(2, [&](int p) {
+    xbase::Workspace ws;
+    ws.setDefaultFolder(st.data);
+    for (int i = 0; i < kEach; ++i) {
+      inventory::Movement m;
+      m.date = xbase::Date::fromYmd(2010, 3, 5);
+      m.codigo = "005-000002";
+      m.cantidad = p == 0 ? 2 : -1;
+      if (!inventory::recordMovement(ws.use("KARDEX01"), ws.use("PRODUCTO"), m)) _exit(4);
     }
-    children.push_back(pid);
-  }
-  close(gate[0]);
-  close(gate[1]);
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
+  });
   EXPECT_DOUBLE_EQ(st.rows("PRODUCTO", "CODIGO", "005-000002").at(0)["EXISTEN"].num(), before + kEach);
   EXPECT_EQ(st.rows("KARDEX01").size(), logged + 2 * kEach);
 }

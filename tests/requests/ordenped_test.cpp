@@ -1,8 +1,6 @@
 #include "requests/ordenped.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QTest>
@@ -579,42 +577,19 @@ TEST(Consopedido, ReportsAnInvoiceWithoutRequestsADepartmentGoneAndARequestWitho
 TEST(OrderRequestNumbers, TwoStationsSavingAtOnceNeverStoreTheSameNumber) {
   reqtest::Station s;
   constexpr int kEach = 25;
-  int gate[2];
-  ASSERT_EQ(pipe(gate), 0);
-  std::vector<pid_t> children;
-  for (int p = 0; p < 2; ++p) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(gate[1]);
-      char c;
-      if (read(gate[0], &c, 1) < 0) _exit(3);  // both start when the gate opens
-      try {
-        xbase::Workspace ws;
-        xbase::Table& numeros = ws.open(s.data, "NUMEROS");
-        xbase::Table& heads = ws.open(s.central, "OPEDIDOS");
-        xbase::Table& lines = ws.open(s.central, "DOPEDIDOS");
-        auto work = common::makeWorkTable(s.temp, common::detpedFields());
-        work.table->append({{"CODIGO", Value("003-000001")}, {"CANTID", Value(1)}});
-        requests::RequestHeader h;
-        h.factura = "0000300" + std::to_string(p);
-        h.num_emp = 1;
-        for (int i = 0; i < kEach; ++i)
-          requests::saveRequest(numeros, heads, lines, *work.table, h, Date::fromYmd(2010, 5, 3), "10:00:00");
-      } catch (...) {
-        _exit(2);
-      }
-      _exit(0);
-    }
-    children.push_back(pid);
-  }
-  close(gate[0]);
-  close(gate[1]);
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
+  stationtest::runAtOnce(2, [&](int p) {
+    xbase::Workspace ws;
+    xbase::Table& numeros = ws.open(s.data, "NUMEROS");
+    xbase::Table& heads = ws.open(s.central, "OPEDIDOS");
+    xbase::Table& lines = ws.open(s.central, "DOPEDIDOS");
+    auto work = common::makeWorkTable(s.temp, common::detpedFields());
+    work.table->append({{"CODIGO", Value("003-000001")}, {"CANTID", Value(1)}});
+    requests::RequestHeader h;
+    h.factura = "0000300" + std::to_string(p);
+    h.num_emp = 1;
+    for (int i = 0; i < kEach; ++i)
+      requests::saveRequest(numeros, heads, lines, *work.table, h, Date::fromYmd(2010, 5, 3), "10:00:00");
+  });
   std::set<std::string> numbers;
   for (auto& h : s.rows(s.central, "OPEDIDOS")) numbers.insert(h["NOPED"].str());
   EXPECT_EQ(numbers.size(), size_t(2 * kEach));

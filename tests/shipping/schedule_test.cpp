@@ -1,8 +1,6 @@
 // The schedule window formsalfac and its order picker: the invoice look-up,
 // the save with its duplicate rule and checks, and the picker's hand-back.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QTest>
 
@@ -381,39 +379,16 @@ TEST(Schedule, TwoProcessesNeverBothStoreAnUnsentEntry) {
   Station st;
   stocked(st);
   constexpr int kStations = 4;
-  int gate[2];
-  ASSERT_EQ(pipe(gate), 0);
-  std::vector<pid_t> children;
-  for (int i = 0; i < kStations; ++i) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(gate[1]);
-      char ch;
-      if (read(gate[0], &ch, 1) < 0) _exit(3);
-      try {
-        Station other(st.start);
-        xbase::Table& t = other.session.tables.use("FACENVIO");
-        shipping::NewEntry e;
-        e.fecha = day();
-        e.doc = *shipping::findSalesDocument(other.session.tables, "00001001");
-        e.codchof = 2;
-        e.usuario = "P" + std::to_string(i);
-        shipping::insertEntry(t, e);
-      } catch (...) {
-        _exit(2);
-      }
-      _exit(0);
-    }
-    children.push_back(pid);
-  }
-  close(gate[0]);
-  close(gate[1]);
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
+  stationtest::runAtOnce(kStations, [&](int i) {
+    Station other(st.start);
+    xbase::Table& t = other.session.tables.use("FACENVIO");
+    shipping::NewEntry e;
+    e.fecha = day();
+    e.doc = *shipping::findSalesDocument(other.session.tables, "00001001");
+    e.codchof = 2;
+    e.usuario = "P" + std::to_string(i);
+    shipping::insertEntry(t, e);
+  });
   EXPECT_EQ(st.entries().size(), 1u);
 }
 

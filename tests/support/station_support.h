@@ -4,6 +4,7 @@
 // that type, leave fields and find a window's parts.
 #include <QString>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -56,6 +57,10 @@ class Station {
 };
 
 std::string rtrim(std::string s);
+
+// Runs work(0) .. work(processes - 1), each in a process of its own, all let
+// go at one moment as stations would; each is to end without an exception.
+void runAtOnce(int processes, const std::function<void(int)>& work);
 
 // Runs posted events and zero timers a few times over.
 void settle();
