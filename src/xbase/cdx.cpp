@@ -1159,27 +1159,36 @@ void CdxTag::fixSeparators(std::vector<std::pair<uint32_t, int>>& path, size_t l
 // the smaller, so that keys fed in order fill the nodes they leave behind
 // instead of leaving a trail of one-key nodes (and a tree one level deeper per
 // split). Leaves are halved by their bytes, interior nodes by their keys.
-int CdxTag::splitPoint(const CdxNode& n, int inserted) {
+int CdxTag::splitPoint(const CdxNode& n, int inserted, int* leftBytes, int* rightBytes) {
   const int count = n.size();
   if (!n.leaf()) return inserted < count / 2 ? count / 2 : count - count / 2;
   // Bytes of each entry as the node stores it (key bytes and about 4 of
   // record number and counts); the first entry of the right half loses its
   // shared prefix.
   constexpr int kEntry = 4;
-  std::vector<int> cost(static_cast<size_t>(count));
+  std::vector<int> fresh(static_cast<size_t>(count)), alone(static_cast<size_t>(count));
   int total = 0;
-  for (int i = 0; i < count; ++i) total += cost[static_cast<size_t>(i)] = kEntry + n.entryCost(i, i - 1);
-  int best = count / 2, bestSmaller = -1, left = 0;
+  for (int i = 0; i < count; ++i) {
+    int dup, trail;
+    n.entryCounts(i, dup, trail);
+    alone[static_cast<size_t>(i)] = n.keyLength - trail;
+    total += fresh[static_cast<size_t>(i)] = alone[static_cast<size_t>(i)] - dup;
+  }
+  int best = count / 2, bestSmaller = -1, left = 0, bestLeft = 0;
   for (int h = 1; h < count; ++h) {
-    left += cost[static_cast<size_t>(h - 1)];
-    int right = total - left - cost[static_cast<size_t>(h)] + kEntry + n.entryCost(h, -1);
+    left += kEntry + fresh[static_cast<size_t>(h - 1)];
+    int right = total + count * kEntry - left - fresh[static_cast<size_t>(h)] + alone[static_cast<size_t>(h)];
     int smaller = std::min(left, right);
     bool newOnSmallerSide = inserted < h ? left <= right : right <= left;
     if (smaller > bestSmaller || (smaller == bestSmaller && newOnSmallerSide)) {
       best = h;
       bestSmaller = smaller;
+      bestLeft = left - h * kEntry;
     }
   }
+  if (leftBytes) *leftBytes = bestLeft;
+  if (rightBytes)
+    *rightBytes = total - bestLeft - fresh[static_cast<size_t>(best)] + alone[static_cast<size_t>(best)];
   return best;
 }
 
@@ -1240,8 +1249,11 @@ void CdxTag::insertInterior(std::vector<std::pair<uint32_t, int>>& path, size_t 
     l.keyLength = n.keyLength;
     l.fill = n.fill;
     l.attr = n.leaf() ? 2 : 0;
-    moveFront(n, l, splitPoint(n, path[level].second));
+    int leftBytes = -1, rightBytes = -1;
+    moveFront(n, l, splitPoint(n, path[level].second, &leftBytes, &rightBytes));
     if (n.leaf()) {
+      l.setKeyBytes(leftBytes);  // known from the split: fits() need not work them out again
+      n.setKeyBytes(rightBytes);
       while (!l.fits() && l.size() > 1) {  // rare: the halves compress unevenly
         insertAt(n, 0, l.key(l.size() - 1), l.recnos.back(), 0);
         removeAt(l, l.size() - 1);

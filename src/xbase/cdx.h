@@ -114,7 +114,8 @@ class CdxTag {
   void positionAt(Cursor& c, uint32_t page, int index);
   void restore(Cursor& c);
   void fixSeparators(std::vector<std::pair<uint32_t, int>>& path, size_t level);
-  static int splitPoint(const CdxNode& n, int inserted);
+  // leftBytes, rightBytes: the key bytes each half of a leaf stores.
+  static int splitPoint(const CdxNode& n, int inserted, int* leftBytes = nullptr, int* rightBytes = nullptr);
   bool shiftToSibling(std::vector<std::pair<uint32_t, int>>& path, size_t level);
   void insertInterior(std::vector<std::pair<uint32_t, int>>& path, size_t level, uint32_t leftPage);
   void removeFromParent(std::vector<std::pair<uint32_t, int>>& path, size_t level);
@@ -305,7 +306,9 @@ struct CdxNode {
   mutable uint32_t maxRec_ = 0;
   void changed() { cost_ = -1; }
   void inserted(int i);  // entry i was just inserted into a leaf
+  void setKeyBytes(int bytes);  // the key bytes a leaf stores, worked out elsewhere
   int entryCost(int i, int prev) const;  // prev -1: none
+  void entryCounts(int i, int& dup, int& trail) const;  // against entry i - 1
 };
 
 }  // namespace xbase

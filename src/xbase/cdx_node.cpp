@@ -110,6 +110,10 @@ void CdxNode::decode(const uint8_t* page, int kl, char fillByte, const std::stri
   recnos.resize(n);
   int pos = 512;
   const int floor = 24 + n * nb;
+  // What the keys cost as stored is what fits() would work out, when every
+  // entry shares and trims as much as it can (as pages this engine writes do).
+  bool tight = true;
+  uint32_t maxRec = 0;
   for (int i = 0; i < n; ++i) {
     uint64_t v = 0;
     for (int b = nb - 1; b >= 0; --b) v = v << 8 | page[24 + i * nb + b];
@@ -124,6 +128,16 @@ void CdxNode::decode(const uint8_t* page, int kl, char fillByte, const std::stri
     if (dup) std::memcpy(k, k - kl, dup);
     std::memcpy(k + dup, page + pos, fresh);
     std::memset(k + dup + fresh, static_cast<uint8_t>(fill), trail);
+    if (tight) {
+      const int kept = kl - trail;
+      tight = (trail == kl || k[kept - 1] != static_cast<uint8_t>(fill)) &&
+              (i == 0 || dup == kept || k[dup] != k[dup - kl]);
+    }
+    maxRec = std::max(maxRec, recnos[i]);
+  }
+  if (tight) {
+    cost_ = 512 - pos;
+    maxRec_ = maxRec;
   }
 }
 
@@ -131,6 +145,15 @@ int CdxNode::entryCost(int i, int prev) const {
   int dup, trail;
   compress(key(i), prev >= 0 ? key(prev) : std::string_view(), fill, dup, trail);
   return keyLength - dup - trail;
+}
+
+void CdxNode::entryCounts(int i, int& dup, int& trail) const {
+  compress(key(i), i > 0 ? key(i - 1) : std::string_view(), fill, dup, trail);
+}
+
+void CdxNode::setKeyBytes(int bytes) {
+  cost_ = bytes;
+  maxRec_ = recnos.empty() ? 0 : *std::max_element(recnos.begin(), recnos.end());
 }
 
 void CdxNode::inserted(int i) {
