@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPointer>
-#include <QPushButton>
 #include <QTest>
 #include <filesystem>
 
@@ -17,20 +16,9 @@
 #include "shell/session.h"
 
 using fleettest::Station;
+using stationtest::leave;
 
 namespace {
-
-// Closes a window as the user does, with its "Salir".
-void leave(QDialog& d) {
-  for (QPushButton* b : d.findChildren<QPushButton*>()) {
-    if (b->text() == "Salir") {
-      b->click();
-      return;
-    }
-  }
-  ADD_FAILURE() << "no Salir in " << d.objectName().toStdString();
-  d.reject();
-}
 
 // A station where no window opens with a message: vehicles, drivers and a trip out.
 void stocked(Station& s) {
@@ -47,21 +35,9 @@ TEST(Menu, SixEntriesWithDigitHotKeysPartedBySeparators) {
   Station s;
   std::unique_ptr<forms::ShortcutMenu> menu(fleet::makeMenucons2(s.session.tables));
   EXPECT_EQ(menu->objectName(), "menucons2");
-  const QStringList expected = {"&1. Crear Vechiculo",
-                                "&2. Crear Conductor",
-                                "&3. Registrar Salida de Vehiculo",
-                                "&4. Registrar regreso de Vehiculo",
-                                "&5. Vehiculos Disponibles y en Entrega",
-                                "&6. Consulta y Reportes"};
-  const QList<QAction*> actions = menu->actions();
-  ASSERT_EQ(actions.size(), 11);
-  for (int i = 0; i < actions.size(); ++i) {
-    if (i % 2 == 1) {
-      EXPECT_TRUE(actions[i]->isSeparator()) << i;
-    } else {
-      EXPECT_EQ(actions[i]->text(), expected[i / 2]);
-    }
-  }
+  stationtest::expectEntries(*menu, {"&1. Crear Vechiculo", "&2. Crear Conductor", "&3. Registrar Salida de Vehiculo",
+                                     "&4. Registrar regreso de Vehiculo", "&5. Vehiculos Disponibles y en Entrega",
+                                     "&6. Consulta y Reportes"});
 }
 
 TEST(Menu, EachEntryOpensItsWindowAndSalirClosesIt) {

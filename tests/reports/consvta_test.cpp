@@ -314,11 +314,9 @@ TEST(Menucons, TwoBarsWithDigitHotKeysEachOpeningItsWindow) {
   stock(s);
   reports::registerAreas();
   std::unique_ptr<forms::ShortcutMenu> menu(reports::makeMenucons(s.session));
+  ASSERT_NO_FATAL_FAILURE(
+      stationtest::expectEntries(*menu, {"&1. Entregas por Distribuidor o Producto", "&2. Entregas Diarias"}));
   const QList<QAction*> actions = menu->actions();
-  ASSERT_EQ(actions.size(), 3);
-  EXPECT_EQ(actions[0]->text(), "&1. Entregas por Distribuidor o Producto");
-  EXPECT_TRUE(actions[1]->isSeparator());
-  EXPECT_EQ(actions[2]->text(), "&2. Entregas Diarias");
   for (int i : {0, 2}) {
     const char* window = i == 0 ? "consvta" : "consvta2";
     forms::ScriptedRunner runner;

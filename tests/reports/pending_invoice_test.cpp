@@ -20,20 +20,20 @@ using pendingtest::Line;
 using pendingtest::march;
 using pendingtest::Order;
 using pendingtest::Station;
+using pendingtest::kAccented;
+using pendingtest::kInconsistency;
+using pendingtest::kNone;
+using pendingtest::kNow;
+using pendingtest::kPreview;
+using pendingtest::rowsOf;
 using reports::PendingByInvoiceWindow;
 using reports::UndeliveredWindow;
 
 namespace {
 
-const QString kNone = QStringLiteral("NO SE ENCONTRARON REGISTROS PARA EL FILTRO ESTABLECIDO");
-const QString kInconsistency = QStringLiteral("INCONSISTENCIA: NO SE ENCONTRO NINGUN REGISTRO");
-const QString kAccented = QStringLiteral("ATENCIÓN");
-const QString kPreview = QStringLiteral("¿DESEA UNA VISTAR PRELIMINAR?");
 const QString kBadDate = QStringLiteral("NO SE PUEDE REALIZAR LA CONSULTA...POR FAVOR VERIFIQUE LA FECHA");
 const QString kAllDelivered =
     QStringLiteral("NO HAY FACTURAS PENDIENTES POR REGISTRAR EN ENTREGA PARA LA FECHA ESTABLECIDA...");
-
-const QDateTime kNow(QDate(2010, 3, 31), QTime(10, 0, 0));
 
 // In 1..20 March:
 //  00000011 (3rd)  pending; CEMENTO on lines 1 and 3, the lines stored 2, 1, 3
@@ -61,17 +61,6 @@ void stock(Station& s) {
   s.add(Line{"00000009", 1, "001-000002", "ARENA", 9, 0, 9, 1, "M3", "M3"});
   s.addDelivery("00000010", 1);
   s.addDelivery("00000013", 2);
-}
-
-std::vector<std::string> rowsOf(const forms::Grid& g, std::initializer_list<const char*> fields) {
-  std::vector<std::string> out;
-  const int n = g.source() ? g.source()->rowCount() : 0;
-  for (int r = 0; r < n; ++r) {
-    std::string row;
-    for (const char* f : fields) row += (row.empty() ? "" : "|") + g.cellText(r, f).trimmed().toStdString();
-    out.push_back(row);
-  }
-  return out;
 }
 
 void setPeriod(PendingByInvoiceWindow& w, int from, int to) {

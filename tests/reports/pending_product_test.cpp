@@ -22,22 +22,21 @@ using pendingtest::Line;
 using pendingtest::march;
 using pendingtest::Order;
 using pendingtest::Station;
+using pendingtest::kAccented;
+using pendingtest::kInconsistency;
+using pendingtest::kNone;
+using pendingtest::kNow;
+using pendingtest::kPreview;
+using pendingtest::rowsOf;
 using reports::LineChoice;
 using reports::PendingByProductWindow;
 
 namespace {
 
-const QString kNone = QStringLiteral("NO SE ENCONTRARON REGISTROS PARA EL FILTRO ESTABLECIDO");
 const QString kNoneForCode =
     QStringLiteral("NO SE ENCONTRARON REGISTROS PARA EL CODIGO SELECCIONADO...POR FAVOR VERIFIQUE");
-const QString kInconsistency = QStringLiteral("INCONSISTENCIA: NO SE ENCONTRO NINGUN REGISTRO");
-const QString kAccented = QStringLiteral("ATENCIÓN");
 const QString kDetailed = QStringLiteral("¿DESEA IMPRIMIRLO DETALLADO POR PRODUCTO?");
-const QString kPreview = QStringLiteral("¿DESEA UNA VISTAR PRELIMINAR?");
 const QString kPreviewOrder = QStringLiteral("DESEA UNA VISTAR PRELIMINAR DE LA ORDEN");
-
-// Today is 31/03/2010 in every test.
-const QDateTime kNow(QDate(2010, 3, 31), QTime(10, 0, 0));
 
 // Four invoices: two in 1..20 March, one later in March, one of 1999.
 //  CEMENTO  (factor 2 on 00000001, 0.5 on 00000002): pending on both
@@ -62,17 +61,6 @@ void stock(Station& s) {
 void setPeriod(PendingByProductWindow& w, int from, int to) {
   w.fromBox()->setDate(march(from));
   w.toBox()->setDate(march(to));
-}
-
-std::vector<std::string> rowsOf(const forms::Grid& g, std::initializer_list<const char*> fields) {
-  std::vector<std::string> out;
-  const int n = g.source() ? g.source()->rowCount() : 0;
-  for (int r = 0; r < n; ++r) {
-    std::string row;
-    for (const char* f : fields) row += (row.empty() ? "" : "|") + g.cellText(r, f).trimmed().toStdString();
-    out.push_back(row);
-  }
-  return out;
 }
 
 TEST(PendingByProduct, OpensEmptyOnTodayWithPendingLinesChosen) {

@@ -53,6 +53,17 @@ std::vector<std::string> column(const forms::Grid& g, const std::string& field) 
   return out;
 }
 
+std::vector<std::string> rowsOf(const forms::Grid& g, std::initializer_list<const char*> fields) {
+  std::vector<std::string> out;
+  const int n = g.source() ? g.source()->rowCount() : 0;
+  for (int r = 0; r < n; ++r) {
+    std::string row;
+    for (const char* f : fields) row += (row.empty() ? "" : "|") + g.cellText(r, f).trimmed().toStdString();
+    out.push_back(row);
+  }
+  return out;
+}
+
 void settle() {
   for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
 }

@@ -2,8 +2,10 @@
 // Shared by the tests of the pending-material windows: the application object,
 // script failures as test failures, an empty installation with a started
 // session, pending orders and their lines written as another station would.
+#include <QDateTime>
 #include <QString>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -50,8 +52,19 @@ class Station : public stationtest::Station {
 // A day of March 2010.
 xbase::Date march(int day);
 
+// Today in the windows' tests: 31/03/2010.
+inline const QDateTime kNow(QDate(2010, 3, 31), QTime(10, 0, 0));
+
+// The messages both windows give.
+inline const QString kNone = QStringLiteral("NO SE ENCONTRARON REGISTROS PARA EL FILTRO ESTABLECIDO");
+inline const QString kInconsistency = QStringLiteral("INCONSISTENCIA: NO SE ENCONTRO NINGUN REGISTRO");
+inline const QString kAccented = QStringLiteral("ATENCIÓN");
+inline const QString kPreview = QStringLiteral("¿DESEA UNA VISTAR PRELIMINAR?");
+
 // The text of every cell of a grid's column, top to bottom.
 std::vector<std::string> column(const forms::Grid& g, const std::string& field);
+// Each grid row as the given cells, trimmed and joined by "|", top to bottom.
+std::vector<std::string> rowsOf(const forms::Grid& g, std::initializer_list<const char*> fields);
 // Runs posted events and zero timers a few times over.
 void settle();
 // Clicks the button and lets the leave handlers it waits for run.

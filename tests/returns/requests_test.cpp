@@ -358,11 +358,9 @@ TEST(Menureg, OpensTheRequestOrTheProcessingWindow) {
   for (const auto& [item, window] : {std::pair{0, "regreso2"}, {2, "regreso1"}}) {
     SCOPED_TRACE(window);
     forms::ShortcutMenu* menu = returns::makeMenureg(f.st.session, &owner);
+    ASSERT_NO_FATAL_FAILURE(stationtest::expectEntries(
+        *menu, {"&1. Generar Solicitud de Regreso", "&2. Procesar Solicitud de Regreso"}));
     const auto actions = menu->actions();
-    ASSERT_EQ(actions.size(), 3);
-    EXPECT_EQ(actions[0]->text(), "&1. Generar Solicitud de Regreso");
-    EXPECT_TRUE(actions[1]->isSeparator());
-    EXPECT_EQ(actions[2]->text(), "&2. Procesar Solicitud de Regreso");
     f.runner.expect(window, [](QDialog& d) { child<QAbstractButton>(d, "cmdSalir")->click(); });
     actions[item]->trigger();
     menu->hide();

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QMenu>
-#include <QPushButton>
 #include <QTest>
 
 #include "fleet/fleet.h"
@@ -14,36 +13,17 @@
 #include "shipping/shipping_support.h"
 
 using shiptest::Station;
+using stationtest::leave;
 
 namespace {
-
-void leave(QDialog& d) {
-  for (QPushButton* b : d.findChildren<QPushButton*>()) {
-    if (b->text() == "Salir") {
-      b->click();
-      return;
-    }
-  }
-  ADD_FAILURE() << "no Salir in " << d.objectName().toStdString();
-  d.reject();
-}
 
 TEST(Menu, ThreeEntriesWithDigitHotKeysPartedBySeparators) {
   Station st;
   std::unique_ptr<forms::ShortcutMenu> menu(shipping::makeMenucons3(st.session));
   EXPECT_EQ(menu->objectName(), "menucons3");
-  const QStringList expected = {"&1. Programacion de Envio de Facturas",
-                                "&2. Ver lista de Facturas ENVIADAS y NO ENVIADAS",
-                                "&3. Consulta de Salida de Facturas"};
-  const QList<QAction*> actions = menu->actions();
-  ASSERT_EQ(actions.size(), 5);
-  for (int i = 0; i < actions.size(); ++i) {
-    if (i % 2 == 1) {
-      EXPECT_TRUE(actions[i]->isSeparator()) << i;
-    } else {
-      EXPECT_EQ(actions[i]->text(), expected[i / 2]);
-    }
-  }
+  stationtest::expectEntries(*menu, {"&1. Programacion de Envio de Facturas",
+                                     "&2. Ver lista de Facturas ENVIADAS y NO ENVIADAS",
+                                     "&3. Consulta de Salida de Facturas"});
 }
 
 TEST(Menu, EachEntryOpensItsWindowAndSalirClosesIt) {

@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <cstdlib>
 #include <stdexcept>
@@ -188,6 +191,29 @@ void enterText(QWidget* field, const QString& text) {
 void tab(QWidget* field) {
   QTest::keyClick(field, Qt::Key_Tab);
   settle();
+}
+
+void leave(QDialog& d) {
+  for (QPushButton* b : d.findChildren<QPushButton*>()) {
+    if (b->text() == "Salir") {
+      b->click();
+      return;
+    }
+  }
+  ADD_FAILURE() << "no Salir in " << d.objectName().toStdString();
+  d.reject();
+}
+
+void expectEntries(const QWidget& menu, const QStringList& entries) {
+  const QList<QAction*> actions = menu.actions();
+  ASSERT_EQ(actions.size(), entries.size() * 2 - 1);
+  for (int i = 0; i < actions.size(); ++i) {
+    if (i % 2 == 1) {
+      EXPECT_TRUE(actions[i]->isSeparator()) << i;
+    } else {
+      EXPECT_EQ(actions[i]->text(), entries[i / 2]);
+    }
+  }
 }
 
 void expectLabelsBesideFields(QWidget& w) {

@@ -3,6 +3,7 @@
 // started session, rows added and read as other stations would, and helpers
 // that type, leave fields and find a window's parts.
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -14,6 +15,7 @@
 #include "xbase/table.h"
 #include "xbase/value.h"
 
+class QDialog;
 class QWidget;
 namespace forms {
 class Grid;
@@ -81,6 +83,11 @@ void tab(QWidget* field);
 
 template <class W>
 W* child(QWidget& parent, const char* name);
+
+// Closes a window as the user does, with its "Salir".
+void leave(QDialog& d);
+// The menu's actions are these entries in order, parted by separators.
+void expectEntries(const QWidget& menu, const QStringList& entries);
 
 // Every visible label with a buddy ends left of it and shares its line.
 void expectLabelsBesideFields(QWidget& w);
