@@ -110,12 +110,14 @@ struct Pushed {
 // never waits more than a moment (writers retry for seconds). The probes of a
 // join, one short run each, take no lock at all: they read the cached pages of
 // a snapshot of the index, checked against the change counter once and again
-// every kSnapshotAge (see TableIndex::beginSnapshot).
+// every kSnapshotAge (see TableIndex::beginSnapshot), and keep the rows read
+// ahead with it (the lines of the next orders) for as long.
 class IndexHold {
  public:
   ~IndexHold() { release(); }
   void begin(xbase::Table& t) {
     end();
+    endWindow();
     index_ = indexOf(t);
     if (index_) index_->beginRead();
   }
@@ -128,6 +130,9 @@ class IndexHold {
     snapshot_ = index;
     since_ = now;
     if (snapshot_) snapshot_->beginSnapshot();
+    // The rows read ahead serve the next probes for as long as the snapshot.
+    window_ = dynamic_cast<xbase::DbfTable*>(&t);
+    if (window_) window_->keepTagWindow(true);
   }
   void end() {
     if (index_) index_->endRead();
@@ -153,8 +158,14 @@ class IndexHold {
   void endSnapshot() {
     if (snapshot_) snapshot_->endSnapshot();
     snapshot_ = nullptr;
+    endWindow();
+  }
+  void endWindow() {
+    if (window_) window_->keepTagWindow(false);
+    window_ = nullptr;
   }
   xbase::TableIndex* index_ = nullptr;
+  xbase::DbfTable* window_ = nullptr;
   int moves_ = 0;
   xbase::TableIndex* snapshot_ = nullptr;
   std::chrono::steady_clock::time_point since_;

@@ -66,6 +66,14 @@ class DbfTable : public Table {
   void setOrder(std::string_view tag) override;
   std::string order() const override;
   bool seek(const Value& key, SeekMode mode = SeekMode::Partial) override;
+  // While on, seeks keep the rows read ahead in tag order and read on past
+  // the key sought: for the probes of a join, which read a snapshot of the
+  // index (TableIndex::beginSnapshot) and take its rows as read with it.
+  // Turning it off drops them.
+  void keepTagWindow(bool on) {
+    keepTagWindow_ = on;
+    if (!on) tagBufCount_ = 0;
+  }
   Value currentKey() const override;
   void addTag(const TagSpec& tag) override;
   void deleteTag(std::string_view name) override;
@@ -199,6 +207,7 @@ class DbfTable : public Table {
   std::vector<uint8_t> tagBuf_;
   uint32_t tagBufFirst_ = 0, tagBufCount_ = 0;
   uint64_t tagBufGeneration_ = 0;
+  bool keepTagWindow_ = false;
 };
 
 }  // namespace xbase

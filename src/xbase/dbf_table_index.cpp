@@ -109,7 +109,7 @@ const uint8_t* DbfTable::tagFetch(IndexedTag& t, int dir, std::string_view key) 
     CdxTag& tag = *t.tag;
     if ((dir > 0) != tag.def().descending) {
       ahead_.clear();
-      tag.following(cursor_, kTagLookahead, key, ahead_);
+      tag.following(cursor_, keepTagWindow_ ? 4 * kTagLookahead : kTagLookahead, key, ahead_);
       for (uint32_t recno : ahead_)
         if (!take(recno)) break;
     } else {
@@ -279,7 +279,10 @@ std::string DbfTable::order() const { return order_; }
 
 bool DbfTable::seek(const Value& key, SeekMode mode) {
   if (order_.empty()) throw Error(kIndexMismatch, "table " + name_ + " has no index order set for a seek");
-  dropReadAhead();
+  if (keepTagWindow_)
+    dropScanAhead();
+  else
+    dropReadAhead();
   return readIndexed([&] {
     IndexedTag& t = activeTag();
     CdxTag& tag = *t.tag;
@@ -294,7 +297,7 @@ bool DbfTable::seek(const Value& key, SeekMode mode) {
     auto matches = [&] { return cursor_.valid && cursor_.key.compare(0, k.size(), k) == 0; };
     if (mode != SeekMode::Soft) {
       while (matches()) {
-        if (tagVisible(t, tagFetch(t, +1, k))) return true;
+        if (tagVisible(t, tagFetch(t, +1, keepTagWindow_ ? std::string_view() : std::string_view(k)))) return true;
         tagStep(tag, +1);
       }
       setEof();

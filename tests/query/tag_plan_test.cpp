@@ -216,9 +216,9 @@ TEST_F(TagPlanTest, SmallTablesJoinedOnAnyFieldAreProbedFromAHash) {
 TEST_F(TagPlanTest, QueriesByTagSeeWhatAnotherProcessWroteSinceTheLastOne) {
   const std::string like = "SELECT _recno, codigo FROM lineas WHERE codigo LIKE ?1";
   const std::string likeTwin = "SELECT _recno, codigo FROM lineas WHERE +codigo LIKE ?1";
-  const std::string join = "SELECT p.factura, l._recno FROM pedidos p JOIN lineas l ON l.factura = p.factura "
+  const std::string join = "SELECT p.factura, l._recno, l.cant FROM pedidos p JOIN lineas l ON l.factura = p.factura "
                            "WHERE p.numcli < 4 ORDER BY 1, 2";
-  const std::string joinTwin = "SELECT p.factura, l._recno FROM pedidos p JOIN lineas l ON +l.factura = p.factura "
+  const std::string joinTwin = "SELECT p.factura, l._recno, l.cant FROM pedidos p JOIN lineas l ON +l.factura = p.factura "
                                "WHERE p.numcli < 4 ORDER BY 1, 2";
   const query::Params ab = {Value("AB%")};
   ASSERT_EQ(kindOf(planOf(engine, like, ab).idxNums.at(0)), 't');
@@ -239,6 +239,10 @@ TEST_F(TagPlanTest, QueriesByTagSeeWhatAnotherProcessWroteSinceTheLastOne) {
       for (int i = 0; i < 3; ++i) t->append({{"FACTURA", Value("F100")}, {"CODIGO", Value("ABQ" + std::to_string(i))}});
       t->go(12);
       t->markDeleted();
+      for (uint32_t r : {151u, 301u}) {  // lines the join reads, their keys unchanged
+        t->go(r);
+        t->replace({{"CANT", Value(77.25)}});
+      }
     } catch (...) {
       rc = 1;
     }
@@ -250,6 +254,8 @@ TEST_F(TagPlanTest, QueriesByTagSeeWhatAnotherProcessWroteSinceTheLastOne) {
 
   auto after = engine.query(join);
   EXPECT_EQ(column(after, "_recno"), column(engine.query(joinTwin), "_recno"));
+  auto cants = column(after, "cant");
+  EXPECT_EQ(std::count(cants.begin(), cants.end(), "77.25"), 2);
   EXPECT_NE(column(after, "_recno"), column(before, "_recno"));
   auto found = engine.query(like, ab);
   auto recnos = column(found, "_recno");
