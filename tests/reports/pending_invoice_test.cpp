@@ -26,6 +26,7 @@ using pendingtest::kNone;
 using pendingtest::kNow;
 using pendingtest::kPreview;
 using pendingtest::rowsOf;
+using pendingtest::setPeriod;
 using reports::PendingByInvoiceWindow;
 using reports::UndeliveredWindow;
 
@@ -61,11 +62,6 @@ void stock(Station& s) {
   s.add(Line{"00000009", 1, "001-000002", "ARENA", 9, 0, 9, 1, "M3", "M3"});
   s.addDelivery("00000010", 1);
   s.addDelivery("00000013", 2);
-}
-
-void setPeriod(PendingByInvoiceWindow& w, int from, int to) {
-  w.fromBox()->setDate(march(from));
-  w.toBox()->setDate(march(to));
 }
 
 TEST(PendingByInvoice, OpensEmptyOnTodayWithPendingOrdersChosen) {
@@ -258,8 +254,7 @@ TEST(Undelivered, ListsTheOrdersNoDeliveryCarriesWithTheLinesOfTheCurrentOne) {
   forms::ClockScope clock(kNow);
   UndeliveredWindow w(s.session);
   ASSERT_TRUE(pendingtest::showActive(w));
-  w.fromBox()->setDate(march(1));
-  w.toBox()->setDate(march(20));
+  setPeriod(w, 1, 20);
   forms::ScriptedPrompter none;
   pendingtest::press(w.searchButton());
   // 00000012 got goods only through a transfer: it has no delivery.
@@ -294,8 +289,7 @@ TEST(Undelivered, RefusesAnEmptyDateAndSaysWhenEveryOrderHasADelivery) {
   stock(s);
   forms::ClockScope clock(kNow);
   UndeliveredWindow w(s.session);
-  w.fromBox()->setDate(march(1));
-  w.toBox()->setDate(march(20));
+  setPeriod(w, 1, 20);
   pendingtest::press(w.searchButton());
   ASSERT_EQ(w.master()->source()->rowCount(), 3);
   for (forms::DateBox* box : {w.fromBox(), w.toBox()}) {
@@ -316,12 +310,10 @@ TEST(Undelivered, RefusesAnEmptyDateAndSaysWhenEveryOrderHasADelivery) {
   for (const Case& c : {Case{"every order of the day has a delivery", 5, 5}, Case{"no order at all", 21, 24},
                         Case{"inverted period", 20, 1}}) {
     SCOPED_TRACE(c.what);
-    w.fromBox()->setDate(march(1));
-    w.toBox()->setDate(march(20));
+    setPeriod(w, 1, 20);
     pendingtest::press(w.searchButton());
     ASSERT_GT(w.detail()->source()->rowCount(), 0);
-    w.fromBox()->setDate(march(c.from));
-    w.toBox()->setDate(march(c.to));
+    setPeriod(w, c.from, c.to);
     forms::ScriptedPrompter p;
     if (c.from == 5) {
       // 00000012 of that day has no delivery; give it one so that none is left.

@@ -28,6 +28,7 @@ using pendingtest::kNone;
 using pendingtest::kNow;
 using pendingtest::kPreview;
 using pendingtest::rowsOf;
+using pendingtest::setPeriod;
 using reports::LineChoice;
 using reports::PendingByProductWindow;
 
@@ -56,11 +57,6 @@ void stock(Station& s) {
   for (int i = 3; i <= 5; ++i) s.add(Line{"00000002", i, "002-000001", "PINTURA", 1, 0, 1, 0.3333, "GALON", "LT"});
   s.add(Line{"00000003", 1, "001-000001", "CEMENTO", 100, 0, 100, 1, "KG", "KG"});
   s.add(Line{"00000004", 1, "001-000001", "CEMENTO", 1000, 0, 1000, 1, "KG", "KG"});
-}
-
-void setPeriod(PendingByProductWindow& w, int from, int to) {
-  w.fromBox()->setDate(march(from));
-  w.toBox()->setDate(march(to));
 }
 
 TEST(PendingByProduct, OpensEmptyOnTodayWithPendingLinesChosen) {
@@ -484,8 +480,7 @@ TEST(PendingSummary, PendingLinesSummedToFourDecimalsAndNothingFound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    w.fromBox()->setDate(march(c.from));
-    w.toBox()->setDate(march(c.to));
+    setPeriod(w, c.from, c.to);
     forms::ScriptedPrompter p;
     if (c.rows.empty()) p.expectError(QStringLiteral("NO SE ENCONTRARON REGISTROS"), kAccented);
     forms::NoticeRecorder notices;
@@ -507,8 +502,7 @@ TEST(PendingSummary, DoubleClickAlwaysOpensThePendingLinesAndImprimirPrintsTheSu
   reports::PendingSummaryWindow w(s.session);
   w.resize(900, 600);
   ASSERT_TRUE(pendingtest::showActive(w));
-  w.fromBox()->setDate(march(1));
-  w.toBox()->setDate(march(20));
+  setPeriod(w, 1, 20);
   pendingtest::press(w.searchButton());
   forms::ScriptedRunner runner;
   runner.expect("formpend2", [&](QDialog& d) {

@@ -63,6 +63,13 @@ inline const QString kPreview = QStringLiteral("¿DESEA UNA VISTAR PRELIMINAR?")
 
 // The text of every cell of a grid's column, top to bottom.
 std::vector<std::string> column(const forms::Grid& g, const std::string& field);
+// Sets a window's period to those days of March.
+template <class W>
+void setPeriod(W& w, int from, int to) {
+  w.fromBox()->setDate(march(from));
+  w.toBox()->setDate(march(to));
+}
+
 // Each grid row as the given cells, trimmed and joined by "|", top to bottom.
 std::vector<std::string> rowsOf(const forms::Grid& g, std::initializer_list<const char*> fields);
 // Runs posted events and zero timers a few times over.
