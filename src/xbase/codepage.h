@@ -26,6 +26,8 @@ class Codec {
   static constexpr size_t kMaxUtf8PerByte = 4;
   size_t decode(const uint8_t* p, size_t n, char* out) const;
   std::string decode(std::string_view bytes) const;
+  // True when the n bytes at p are all ASCII, which every code page keeps as it is.
+  static bool ascii(const uint8_t* p, size_t n);
   // UTF-8 -> bytes of the code page. Returns false and sets bad to the first
   // character the code page cannot hold (or to the invalid UTF-8 sequence).
   bool encode(std::string_view utf8, std::string& out, std::string& bad) const;

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "xbase/error.h"
 #include "xbase/memo.h"
@@ -254,8 +257,10 @@ namespace {
 // digits make an exact integer and one division by an exact power of ten
 // rounds once, to the double nearest the decimal, as from_chars would give;
 // anything else goes to from_chars.
+using u128 = unsigned __int128;
+constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 double parseNumber(const char* b, const char* e) {
-  static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const char* q = b;
   bool negative = false;
   if (q < e && (*q == '-' || *q == '+')) negative = *q++ == '-';
@@ -278,15 +283,91 @@ double parseNumber(const char* b, const char* e) {
     return negative ? -d : d;
   }
   double d = 0;
-  if (*b == '+') ++b;
+  if (*b == '+' && (e - b < 2 || b[1] != '-')) ++b;  // from_chars takes no plus, and "+-1" is no number
   auto r = std::from_chars(b, e, d);
   if (r.ec != std::errc() || !std::isfinite(d)) d = 0;  // "*****" overflow marks
   return d;
 }
 
+// Eight digit values, first byte most significant, as one number.
+uint64_t eightDigits(uint64_t v) {
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFULL;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL;
+  return (v * 10000 + (v >> 32)) & 0xFFFFFFFFULL;
+}
+
+// The right-aligned number of the 16 bytes ending a field (bytes before the
+// field as blanks or NULs), without a loop or a branch on the digits: blanks,
+// an optional sign, digits with at most one point, and up to 15 digits give
+// what parseNumber gives them; false for any other shape (or without SSE2).
+bool windowNumber(uint64_t first, uint64_t second, double& out) {
+#ifdef __SSE2__
+  const __m128i v = _mm_set_epi64x(int64_t(second), int64_t(first));
+  auto is = [&](char c) { return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))); };
+  const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t);
+  const unsigned digit = unsigned(_mm_movemask_epi8(isDigit));  // bit i: byte i
+  const unsigned blank = is(' ') | is('\0'), point = is('.'), minus = is('-'), sign = minus | is('+');
+  if ((digit | blank | point | sign) != 0xFFFF) return false;
+  // Blanks first, then at most one sign, then digits and at most one point.
+  if ((blank & (blank + 1)) || (sign && sign != blank + 1) || (point & (point - 1))) return false;
+  const int lead = std::countr_zero(~blank);  // the last byte is no blank: lead <= 15
+  const int digits = 16 - lead - (sign != 0) - (point != 0);
+  if (digits == 0 || digits > 15) return false;
+  u128 d = 0;  // digit values, 0 elsewhere, first byte lowest
+  {
+    __m128i dv = _mm_and_si128(t, isDigit);
+    d = u128(uint64_t(_mm_cvtsi128_si64(dv))) | u128(uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(dv, dv)))) << 64;
+  }
+  int decimals = 0;
+  if (point) {
+    // The digits before the point move up into its place.
+    int j = std::countr_zero(point);
+    u128 below = (u128(1) << (8 * j)) - 1;
+    d = (d & (~u128(0) << (8 * j) << 8)) | (d & below) << 8;
+    decimals = 15 - j;
+  }
+  uint64_t m = eightDigits(uint64_t(d)) * 100000000 + eightDigits(uint64_t(d >> 64));
+  double r = double(int64_t(m)) / kTens[decimals];
+  out = minus ? -r : r;
+  return true;
+#else
+  (void)first, (void)second, (void)out;
+  return false;
+#endif
+}
+
 }  // namespace
 
 double numberField(const uint8_t* p, int length) {
+  // Most fields end in their last digit and fit the 16 bytes ending them.
+  constexpr uint64_t kBlanks = 0x2020202020202020ULL;  // before the field
+  if (length >= 1 && p[length - 1] != ' ' && p[length - 1] != 0) {
+    uint64_t first = kBlanks, second = kBlanks;
+    bool fits = true;
+    if (length >= 16) {
+      for (int k = 0; k + 8 <= length - 16 && fits; k += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + k, 8);
+        fits = w == kBlanks;
+      }
+      for (int k = (length - 16) / 8 * 8; k < length - 16 && fits; ++k) fits = p[k] == ' ';
+      std::memcpy(&first, p + length - 16, 8);
+      std::memcpy(&second, p + length - 8, 8);
+    } else if (length >= 8) {
+      std::memcpy(&second, p + length - 8, 8);
+      int k = length - 8;  // bytes of the field before those, at the end of the first word
+      if (k) {
+        std::memcpy(&first, p, 8);
+        first <<= 8 * (8 - k);  // NULs before them, which read as blanks
+      }
+    } else {
+      second = 0;
+      for (int k = 0; k < length; ++k) second |= uint64_t(p[k]) << (8 * (8 - length + k));
+    }
+    double d;
+    if (fits && windowNumber(first, second, d)) return d;
+  }
   int b = 0, e = length;
   while (e - b >= 8) {  // numbers stand right-aligned behind blanks
     uint64_t w;
@@ -303,24 +384,47 @@ double numberField(const uint8_t* p, int length) {
   return b < e ? parseNumber(reinterpret_cast<const char*>(p + b), reinterpret_cast<const char*>(p + e)) : 0;
 }
 
+namespace {
+
+// Text beyond ASCII, through the code page's table into a buffer on the stack.
+[[gnu::noinline]] Value decodedText(const uint8_t* p, size_t n, const Codec& codec) {
+  constexpr size_t kShort = 255;  // longer fields are those of Clipper-style writers
+  if (n > kShort) return Value(codec.decode(std::string_view(reinterpret_cast<const char*>(p), n)));
+  char buf[kShort * Codec::kMaxUtf8PerByte];
+  return Value(std::string_view(buf, codec.decode(p, n, buf)));
+}
+
+}  // namespace
+
+// Text and numbers, what scans read most, are made here with nothing to save
+// on the way; the text once, in the value.
 Value RecordFormat::decode(int field, const uint8_t* rec, const Codec& codec, const MemoFile* memo) const {
+  const FieldSlot& s = slots_[field];
+  const Field& f = s.field;
+  if (s.nullBit >= 0) return decodeRest(field, rec, codec, memo);
+  const uint8_t* p = rec + s.offset;
+  if (f.type == 'C') {
+    size_t n = size_t(f.length);
+    if (f.binary || Codec::ascii(p, n)) return Value(std::string_view(reinterpret_cast<const char*>(p), n));
+    return decodedText(p, n, codec);
+  }
+  if (f.type == 'N' || f.type == 'F') return Value(numberField(p, f.length));
+  return decodeRest(field, rec, codec, memo);
+}
+
+Value RecordFormat::decodeRest(int field, const uint8_t* rec, const Codec& codec, const MemoFile* memo) const {
   const FieldSlot& s = slots_[field];
   const Field& f = s.field;
   if (s.nullBit >= 0 && isNull(field, rec)) return Value();
   const uint8_t* p = rec + s.offset;
   switch (f.type) {
     case 'C': {
-      std::string out;
-      if (f.binary)
-        out.assign(reinterpret_cast<const char*>(p), f.length);
-      else
-        codec.decode(p, f.length, out);
-      return Value(std::move(out));
+      size_t n = size_t(f.length);
+      if (f.binary || Codec::ascii(p, n)) return Value(std::string_view(reinterpret_cast<const char*>(p), n));
+      return decodedText(p, n, codec);
     }
     case 'N':
-    case 'F': {
-      return Value(numberField(p, f.length));
-    }
+    case 'F': return Value(numberField(p, f.length));
     case 'D': return Value(Date::fromDtos(std::string_view(reinterpret_cast<const char*>(p), 8)));
     case 'L': return Value(p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y');
     case 'I': return Value(double(int32_t(le32(p))));

@@ -65,6 +65,8 @@ class RecordFormat {
   void blank(uint8_t* rec) const;
 
  private:
+  [[gnu::noinline]] Value decodeRest(int field, const uint8_t* rec, const Codec& codec, const MemoFile* memo) const;
+
   std::vector<Field> visible_;
   std::vector<FieldSlot> slots_;
   int nullFlagsOffset_ = -1, nullFlagsLength_ = 0;

@@ -92,6 +92,7 @@ std::unique_ptr<DbfTable> DbfTable::openFile(const std::filesystem::path& given,
   t->cdxLocks_ = t->header_.flags & 0x01;
   t->row_.assign(t->header_.recordLength, ' ');
   t->format_.blank(t->row_.data());
+  t->cur_ = t->row_.data();
 
   if (t->format_.hasMemo()) {
     MemoKind kind = memoKindOf(t->header_.version);
@@ -236,6 +237,7 @@ const uint8_t* DbfTable::fetch(uint32_t recno, int direction) {
   }
   if (recno >= bufFirst_ && recno < bufFirst_ + bufCount_) return buf_.data() + size_t(recno - bufFirst_) * rl;
   size_t cap = std::max<size_t>(1, kReadAheadBytes / rl);
+  pinRow();
   uint32_t first = recno;
   if (direction < 0) first = recno > cap ? uint32_t(recno - cap + 1) : 1;
   size_t n = std::min<size_t>(cap, size_t(count_ - first + 1));
@@ -247,11 +249,18 @@ const uint8_t* DbfTable::fetch(uint32_t recno, int direction) {
   return buf_.data() + size_t(recno - bufFirst_) * rl;
 }
 
+void DbfTable::pinRow() {
+  if (cur_ == row_.data()) return;
+  std::memcpy(row_.data(), cur_, row_.size());
+  cur_ = row_.data();
+}
+
+// bytes is row_ or a row of a read-ahead buffer, which is pinned before it is read into again.
 bool DbfTable::land(uint32_t recno, const uint8_t* bytes) {
-  if (bytes != row_.data()) std::memcpy(row_.data(), bytes, row_.size());
+  cur_ = bytes;
   recno_ = recno;
   eof_ = bof_ = false;
-  if (row_[0] == '*') return false;
+  if (cur_[0] == '*') return false;
   return !filter_ || filter_(*this);
 }
 
@@ -259,6 +268,7 @@ void DbfTable::setEof() {
   recno_ = count_ + 1;
   eof_ = true;
   format_.blank(row_.data());
+  cur_ = row_.data();
 }
 
 // Moves to the first visible row from `from` on in direction; false when none.
@@ -315,7 +325,10 @@ void DbfTable::refresh() {
     recno_ = count_ + 1;
     return;
   }
-  if (fetch(recno_, 0) == nullptr) setEof();
+  if (fetch(recno_, 0) == nullptr)
+    setEof();
+  else
+    cur_ = row_.data();
 }
 
 void DbfTable::skip(int64_t n) {
@@ -382,16 +395,19 @@ uint32_t DbfTable::count() {
   return n;
 }
 
+void DbfTable::noField(int field) const {
+  throw Error(kFieldNotFound, "field number " + std::to_string(field) + " does not exist in " + name_);
+}
+
 Value DbfTable::get(int field) const {
-  if (field < 0 || size_t(field) >= format_.fields().size())
-    throw Error(kFieldNotFound, "field number " + std::to_string(field) + " does not exist in " + name_);
-  return format_.decode(field, row_.data(), codec_, memo_.get());
+  if (field < 0 || size_t(field) >= format_.slots().size()) noField(field);
+  return format_.decode(field, cur_, codec_, memo_.get());
 }
 
 Value DbfTable::get(std::string_view field) const {
   int i = format_.fieldIndex(field);
   if (i < 0) throw Error(kFieldNotFound, "field " + std::string(field) + " does not exist in " + name_);
-  return format_.decode(i, row_.data(), codec_, memo_.get());
+  return format_.decode(i, cur_, codec_, memo_.get());
 }
 
 // ---- Writes -----------------------------------------------------------------
@@ -649,6 +665,7 @@ void DbfTable::updateRow(F change) {
       throw;
     }
     row_ = rec;
+    cur_ = row_.data();
   } catch (...) {
     if (ownLock) io::unlock(fd_, rowLockOffset(r), 1);
     dropReadAhead();
@@ -663,7 +680,7 @@ void DbfTable::set(std::string_view field, const Value& v) { replace({{std::stri
 void DbfTable::replace(const std::vector<std::pair<std::string, Value>>& values) {
   requireWritable();
   requireRow();
-  Prepared p = prepare(values, row_.data());
+  Prepared p = prepare(values, cur_);
   updateRow([&](const uint8_t* old, uint8_t* rec, std::vector<MemoFile::Written>& written) {
     apply(p, old, rec, written);
   });
@@ -685,6 +702,7 @@ uint32_t DbfTable::append(const std::vector<std::pair<std::string, Value>>& valu
   }
   dropReadAhead();
   row_ = rec;
+  cur_ = row_.data();
   recno_ = r;
   eof_ = bof_ = false;
   return r;

@@ -47,7 +47,7 @@ class DbfTable : public Table {
 
   Value get(int field) const override;
   Value get(std::string_view field) const override;
-  bool deleted() const override { return row_[0] == '*'; }
+  bool deleted() const override { return cur_[0] == '*'; }
 
   void set(std::string_view field, const Value& v) override;
   void replace(const std::vector<std::pair<std::string, Value>>& values) override;
@@ -85,7 +85,7 @@ class DbfTable : public Table {
   const RecordFormat& format() const { return format_; }
   const Codec& codec() const { return codec_; }
   const DbfHeader& header() const { return header_; }
-  const uint8_t* rowBytes() const { return row_.data(); }
+  const uint8_t* rowBytes() const { return cur_; }
   bool hasStructuralIndex() const { return header_.flags & 0x01; }
   MemoFile* memo() const { return memo_.get(); }
   TableIndex* index() const { return index_.get(); }
@@ -130,6 +130,7 @@ class DbfTable : public Table {
   uint32_t countFromFile();
   void requireWritable() const;
   void requireRow() const;
+  [[noreturn, gnu::noinline]] void noField(int field) const;
 
   // Navigation.
   const uint8_t* fetch(uint32_t recno, int direction);
@@ -155,6 +156,11 @@ class DbfTable : public Table {
   uint32_t recno_ = 1;
   bool eof_ = true, bof_ = true;
   std::vector<uint8_t> row_;
+  // The current row's bytes: row_, or a row of the read-ahead a scan landed
+  // on, which stays as read until pinRow() copies it to row_ before that
+  // buffer is read into again.
+  const uint8_t* cur_ = nullptr;
+  void pinRow();
   std::set<uint32_t> locked_;
   int retries_ = 5;
   std::function<bool(const Table&)> filter_;

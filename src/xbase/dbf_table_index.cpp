@@ -81,7 +81,7 @@ void DbfTable::tagStep(CdxTag& tag, int dir) {
 bool DbfTable::tagVisible(IndexedTag& t, const uint8_t* bytes) {
   if (!bytes) return false;
   bool visible = land(cursor_.recno, bytes);
-  if (!index_->keyOf(t, cursor_.recno, row_.data(), keyBuf_) || keyBuf_ != cursor_.key) {
+  if (!index_->keyOf(t, cursor_.recno, cur_, keyBuf_) || keyBuf_ != cursor_.key) {
     if (index_->optimistic()) throw CdxNeedLock{};
     return false;
   }
@@ -124,6 +124,7 @@ const uint8_t* DbfTable::tagFetch(IndexedTag& t, int dir, std::string_view key) 
   if (lo == hi) return fetch(r, 0);
   if (hi > count_ && hi > countFromFile()) hi = std::max(r, count_);
   if (lo == hi) return fetch(r, 0);
+  pinRow();
   tagBuf_.resize(size_t(hi - lo + 1) * rl);
   size_t got = io::readAt(fd_, tagBuf_.data(), tagBuf_.size(), recordOffset(lo), name_) / rl;
   if (r >= lo + got) return nullptr;
@@ -146,7 +147,7 @@ bool DbfTable::tagLand(IndexedTag& t, int dir) {
 template <class F>
 auto DbfTable::readIndexed(F f) {
   if (index_->beginOptimistic()) {
-    savedRow_.assign(row_.begin(), row_.end());
+    savedRow_.assign(cur_, cur_ + row_.size());
     uint32_t recno = recno_;
     bool eof = eof_, bof = bof_, stale = cursorStale_;
     CdxTag::Cursor cursor = cursor_;
@@ -157,6 +158,7 @@ auto DbfTable::readIndexed(F f) {
     } catch (const CdxNeedLock&) {
       index_->endOptimistic();
       row_.swap(savedRow_);
+      cur_ = row_.data();
       recno_ = recno;
       eof_ = eof;
       bof_ = bof;
@@ -208,7 +210,7 @@ void DbfTable::syncCursor(IndexedTag& t) {
   if (!cursorStale_ && cursor_.valid && cursor_.recno == recno_) return;
   std::string k;
   cursorStale_ = false;
-  if (index_->keyOf(t, recno_, row_.data(), k)) {
+  if (index_->keyOf(t, recno_, cur_, k)) {
     cursor_ = t.tag->lowerBound(k, recno_);
     if (cursor_.valid && (cursor_.key != k || cursor_.recno != recno_)) cursor_.index = -1 - cursor_.index;
   } else {
@@ -315,7 +317,7 @@ Value DbfTable::currentKey() const {
   if (order_.empty()) throw Error(kIndexMismatch, "table " + name_ + " has no index order set");
   const IndexedTag* t = index_ ? index_->find(order_) : nullptr;
   if (!t) throw Error(kIndexMismatch, "index tag " + order_ + " does not exist in " + name_);
-  return index_->keyValue(*t, recno_, row_.data());
+  return index_->keyValue(*t, recno_, cur_);
 }
 
 void DbfTable::addTag(const TagSpec& tagSpec) {

@@ -100,14 +100,7 @@ std::optional<Date> Date::fromDmy(std::string_view s) {
   return d;
 }
 
-const std::string& Value::str() const {
-  if (auto p = std::get_if<std::string>(&v_)) return *p;
-  mismatch("character", type());
-}
-double Value::num() const {
-  if (auto p = std::get_if<double>(&v_)) return *p;
-  mismatch("numeric", type());
-}
+void Value::wrongType(const char* want) const { mismatch(want, type()); }
 Date Value::date() const {
   if (auto p = std::get_if<Date>(&v_)) return *p;
   mismatch("date", type());

@@ -37,7 +37,7 @@ class Value {
  public:
   Value() = default;  // Null
   Value(std::string s) : v_(std::move(s)) {}
-  Value(std::string_view s) : v_(std::string(s)) {}
+  Value(std::string_view s) : v_(std::in_place_type<std::string>, s) {}
   Value(const char* s) : v_(std::string(s)) {}
   Value(double d) : v_(d) {}
   Value(int i) : v_(static_cast<double>(i)) {}
@@ -50,8 +50,14 @@ class Value {
   bool isNull() const { return type() == Type::Null; }
 
   // Typed access; throws Error(kDataTypeMismatch) on the wrong type.
-  const std::string& str() const;
-  double num() const;
+  const std::string& str() const {
+    if (auto p = std::get_if<std::string>(&v_)) return *p;
+    wrongType("character");
+  }
+  double num() const {
+    if (auto p = std::get_if<double>(&v_)) return *p;
+    wrongType("numeric");
+  }
   Date date() const;
   DateTime dateTime() const;
   bool logical() const;
@@ -67,6 +73,7 @@ class Value {
   bool operator==(const Value& o) const = default;
 
  private:
+  [[noreturn, gnu::noinline]] void wrongType(const char* want) const;
   std::variant<std::monostate, std::string, double, Date, DateTime, bool> v_;
 };
 

@@ -2,11 +2,14 @@
 // pages, memos, navigation over deleted rows, and values refused on write.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 
+#include "xbase/dbf_format.h"
 #include "xbase/dbf_table.h"
 #include "xbase/error.h"
 #include "xbase/table.h"
@@ -330,6 +333,34 @@ TEST(DbfTable, AnotherOpenOfTheTableSeesAppendsAndChanges) {
   EXPECT_EQ(b->recno(), 2999u);
 }
 
+// A scan reads ahead from the row it is on to the last row the file held
+// then; rows appended meanwhile, and a deletion among them, are seen when it
+// gets there, and so on the way back.
+TEST(DbfTable, AScanReadingAheadSeesWhatIsAppendedPastItsBuffer) {
+  TempDir dir;
+  auto a = Table::create(dir / "ahead.dbf", {{"N", 'N', 8}, {"NAME", 'C', 12}});
+  for (int i = 1; i <= 300; ++i) a->append({{"N", i}, {"NAME", "fila " + std::to_string(i)}});
+  auto b = Table::open(dir / "ahead.dbf");
+  b->goTop();
+  for (int i = 0; i < 20; ++i) b->skip();  // reading ahead by now: rows 22 to 300 in its buffer
+  ASSERT_EQ(b->recno(), 21u);
+  for (int i = 301; i <= 305; ++i) a->append({{"N", i}, {"NAME", "nueva " + std::to_string(i)}});
+  ASSERT_TRUE(a->go(303));
+  a->markDeleted();
+  std::vector<uint32_t> tail;
+  for (b->skip(); !b->eof(); b->skip()) {
+    EXPECT_EQ(b->get("N").num(), double(b->recno()));
+    if (b->recno() > 298) tail.push_back(b->recno());
+  }
+  EXPECT_EQ(tail, (std::vector<uint32_t>{299, 300, 301, 302, 304, 305}));
+  EXPECT_EQ(b->recno(), 306u);
+  b->skip(-1);
+  ASSERT_EQ(b->recno(), 305u);
+  for (int i = 0; i < 10; ++i) b->skip(-1);
+  EXPECT_EQ(b->recno(), 294u);
+  EXPECT_EQ(b->get("NAME").str(), "fila 294    ");
+}
+
 TEST(DbfTable, CreateOverwritesTheOldTableAndItsFiles) {
   TempDir dir;
   Table::create(dir / "w.dbf", {{"TXT", 'M', 4}})->append({{"TXT", "old"}});
@@ -410,6 +441,45 @@ TEST(DbfTable, NumberTextsReadAsTheNearestDouble) {
     EXPECT_EQ(got, want);
     EXPECT_EQ(std::signbit(got), std::signbit(want));
   }
+}
+
+
+// The same over every field length up to 20: right-aligned numbers of every
+// width (past the 15 digits an exact integer holds), points at every place,
+// signs, left-aligned texts, and a stray byte anywhere (numbers out of range read as 0).
+TEST(DbfTable, NumberFieldsOfEveryLengthAndShapeReadAsStrtodDoes) {
+  std::mt19937 rng(11);
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  const char stray[] = {' ', '\0', '.', '-', '+', '*', 'e', '5'};
+  int checked = 0;
+  for (int length = 1; length <= 20; ++length) {
+    for (int i = 0; i < 3000; ++i) {
+      std::string number;
+      if (pick(4) == 0) number += pick(2) ? '-' : '+';
+      int digits = pick(std::min(length, 18) + 1), point = pick(3) ? pick(digits + 1) : -1;
+      for (int k = 0; k < digits; ++k) {
+        if (k == point) number += '.';
+        number += char('0' + (k == 0 && pick(2) ? 0 : pick(10)));
+      }
+      if (point == digits) number += '.';
+      if (int(number.size()) > length) number.resize(size_t(length));
+      std::string field(size_t(length), pick(8) ? ' ' : '\0');
+      size_t at = pick(6) ? field.size() - number.size() : size_t(pick(int(field.size() - number.size()) + 1));
+      field.replace(at, number.size(), number);
+      if (pick(5) == 0) field[size_t(pick(length))] = stray[pick(int(sizeof stray))];
+      std::string text = field;
+      for (char& c : text)
+        if (c == '\0') c = ' ';
+      errno = 0;
+      double want = std::strtod(text.c_str(), nullptr);
+      if (errno == ERANGE || !std::isfinite(want)) want = 0;  // out of range, as overflow marks
+      double got = numberField(reinterpret_cast<const uint8_t*>(field.data()), length);
+      ASSERT_EQ(got, want) << "[" << text << "]";
+      ASSERT_EQ(std::signbit(got), std::signbit(want)) << "[" << text << "]";
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 60000);
 }
 
 }  // namespace
