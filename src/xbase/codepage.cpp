@@ -177,25 +177,6 @@ size_t Codec::decode(const uint8_t* p, size_t n, char* out) const {
   return size_t(q - out);
 }
 
-bool Codec::ascii(const uint8_t* p, size_t n) {
-  uint64_t any = 0;
-  size_t i = 0;
-  for (uint64_t w; i + 8 <= n; i += 8) {
-    std::memcpy(&w, p + i, 8);
-    any |= w;
-  }
-  if (i < n) {  // the last word again, overlapping: no loop byte by byte
-    uint64_t w = 0;
-    if (n >= 8) {
-      std::memcpy(&w, p + n - 8, 8);
-    } else {
-      for (size_t k = i; k < n; ++k) w |= uint64_t(p[k]) << (8 * (k - i));
-    }
-    any |= w;
-  }
-  return (any & 0x8080808080808080ULL) == 0;
-}
-
 void Codec::decode(const uint8_t* p, size_t n, std::string& out) const {
   if (ascii(p, n)) {
     out.assign(reinterpret_cast<const char*>(p), n);

@@ -172,6 +172,10 @@ RecordFormat::RecordFormat(std::vector<Field> all, int recordLength, const std::
     }
     if (f.type == 'V' || f.type == 'Q') s.varlenBit = bits++;
     if (f.nullable) s.nullBit = bits++;
+    Quick q{s.offset, f.length, Quick::Other};
+    if (!f.nullable && f.type == 'C') q.kind = f.binary ? Quick::Bytes : Quick::Text;
+    if (!f.nullable && (f.type == 'N' || f.type == 'F')) q.kind = Quick::Number;
+    quick_.push_back(q);
     slots_.push_back(s);
     visible_.push_back(f);
   }
@@ -257,7 +261,6 @@ namespace {
 // digits make an exact integer and one division by an exact power of ten
 // rounds once, to the double nearest the decimal, as from_chars would give;
 // anything else goes to from_chars.
-using u128 = unsigned __int128;
 constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 double parseNumber(const char* b, const char* e) {
@@ -289,45 +292,44 @@ double parseNumber(const char* b, const char* e) {
   return d;
 }
 
-// Eight digit values, first byte most significant, as one number.
-uint64_t eightDigits(uint64_t v) {
-  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFULL;
-  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL;
-  return (v * 10000 + (v >> 32)) & 0xFFFFFFFFULL;
-}
-
-// The right-aligned number of the 16 bytes ending a field (bytes before the
-// field as blanks or NULs), without a loop or a branch on the digits: blanks,
-// an optional sign, digits with at most one point, and up to 15 digits give
-// what parseNumber gives them; false for any other shape (or without SSE2).
+// The right-aligned number of the 16 bytes ending a field (NULs standing in
+// for any before the field), with no loop or branch on the digits: blanks, an
+// optional minus, digits with at most one point, and up to 15 digits give what
+// parseNumber gives them; false for any other shape (or without SSE2).
 bool windowNumber(uint64_t first, uint64_t second, double& out) {
 #ifdef __SSE2__
   const __m128i v = _mm_set_epi64x(int64_t(second), int64_t(first));
-  auto is = [&](char c) { return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))); };
   const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('0'));
   const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t);
+  const __m128i isBlank = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(' ')), _mm_set1_epi8(' '));  // or NUL
   const unsigned digit = unsigned(_mm_movemask_epi8(isDigit));  // bit i: byte i
-  const unsigned blank = is(' ') | is('\0'), point = is('.'), minus = is('-'), sign = minus | is('+');
-  if ((digit | blank | point | sign) != 0xFFFF) return false;
-  // Blanks first, then at most one sign, then digits and at most one point.
-  if ((blank & (blank + 1)) || (sign && sign != blank + 1) || (point & (point - 1))) return false;
-  const int lead = std::countr_zero(~blank);  // the last byte is no blank: lead <= 15
-  const int digits = 16 - lead - (sign != 0) - (point != 0);
+  const unsigned blank = unsigned(_mm_movemask_epi8(isBlank));
+  const unsigned point = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.'))));
+  const unsigned minus = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
+  // Blanks first, then at most one minus, then digits and at most one point.
+  if ((digit | blank | point | minus) != 0xFFFF || (blank & (blank + 1)) || (minus && minus != blank + 1) ||
+      (point & (point - 1)))
+    return false;
+  const int digits = 16 - std::countr_zero(~blank) - (minus != 0) - (point != 0);  // the last byte is no blank
   if (digits == 0 || digits > 15) return false;
-  u128 d = 0;  // digit values, 0 elsewhere, first byte lowest
-  {
-    __m128i dv = _mm_and_si128(t, isDigit);
-    d = u128(uint64_t(_mm_cvtsi128_si64(dv))) | u128(uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(dv, dv)))) << 64;
-  }
+  __m128i d = _mm_and_si128(t, isDigit);  // digit values, 0 elsewhere
   int decimals = 0;
   if (point) {
     // The digits before the point move up into its place.
     int j = std::countr_zero(point);
-    u128 below = (u128(1) << (8 * j)) - 1;
-    d = (d & (~u128(0) << (8 * j) << 8)) | (d & below) << 8;
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i after = _mm_cmpgt_epi8(index, _mm_set1_epi8(char(j)));
+    d = _mm_or_si128(_mm_and_si128(after, d), _mm_andnot_si128(after, _mm_slli_si128(d, 1)));
     decimals = 15 - j;
   }
-  uint64_t m = eightDigits(uint64_t(d)) * 100000000 + eightDigits(uint64_t(d >> 64));
+  // Pairs, fours and eights of digits, the first digit the most significant.
+  const __m128i zero = _mm_setzero_si128(), tens = _mm_set1_epi32(0x0001000A);
+  __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(d, zero), tens),
+                                  _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), tens));
+  __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
+  __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x00012710));
+  uint64_t m = uint64_t(uint32_t(_mm_cvtsi128_si32(eights))) * 100000000 +
+               uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
   double r = double(int64_t(m)) / kTens[decimals];
   out = minus ? -r : r;
   return true;
@@ -337,37 +339,41 @@ bool windowNumber(uint64_t first, uint64_t second, double& out) {
 #endif
 }
 
+double anyNumber(const uint8_t* p, int length);
+
 }  // namespace
 
 double numberField(const uint8_t* p, int length) {
-  // Most fields end in their last digit and fit the 16 bytes ending them.
-  constexpr uint64_t kBlanks = 0x2020202020202020ULL;  // before the field
+  // Most fields end in their last digit, the number within the last 16 bytes.
   if (length >= 1 && p[length - 1] != ' ' && p[length - 1] != 0) {
-    uint64_t first = kBlanks, second = kBlanks;
-    bool fits = true;
-    if (length >= 16) {
-      for (int k = 0; k + 8 <= length - 16 && fits; k += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + k, 8);
-        fits = w == kBlanks;
-      }
-      for (int k = (length - 16) / 8 * 8; k < length - 16 && fits; ++k) fits = p[k] == ' ';
-      std::memcpy(&first, p + length - 16, 8);
+    uint64_t first = 0, second = 0, before = 0;  // before: the bytes of the field ahead of those
+    if (length >= 8) {
       std::memcpy(&second, p + length - 8, 8);
-    } else if (length >= 8) {
-      std::memcpy(&second, p + length - 8, 8);
-      int k = length - 8;  // bytes of the field before those, at the end of the first word
-      if (k) {
+      if (length >= 16) {
+        std::memcpy(&first, p + length - 16, 8);
+        for (int k = 0; k + 8 <= length - 16; k += 8) {
+          uint64_t x;
+          std::memcpy(&x, p + k, 8);
+          before |= x;
+        }
+        for (int k = (length - 16) / 8 * 8; k < length - 16; ++k) before |= p[k];
+      } else if (length > 8) {
         std::memcpy(&first, p, 8);
-        first <<= 8 * (8 - k);  // NULs before them, which read as blanks
+        first <<= 8 * (16 - length);
       }
     } else {
-      second = 0;
       for (int k = 0; k < length; ++k) second |= uint64_t(p[k]) << (8 * (8 - length + k));
     }
     double d;
-    if (fits && windowNumber(first, second, d)) return d;
+    if ((before & ~0x2020202020202020ULL) == 0 && windowNumber(first, second, d)) return d;
   }
+  return anyNumber(p, length);
+}
+
+namespace {
+
+// Every other shape, blanks and NULs around it trimmed.
+[[gnu::noinline]] double anyNumber(const uint8_t* p, int length) {
   int b = 0, e = length;
   while (e - b >= 8) {  // numbers stand right-aligned behind blanks
     uint64_t w;
@@ -384,7 +390,6 @@ double numberField(const uint8_t* p, int length) {
   return b < e ? parseNumber(reinterpret_cast<const char*>(p + b), reinterpret_cast<const char*>(p + e)) : 0;
 }
 
-namespace {
 
 // Text beyond ASCII, through the code page's table into a buffer on the stack.
 [[gnu::noinline]] Value decodedText(const uint8_t* p, size_t n, const Codec& codec) {
@@ -395,22 +400,6 @@ namespace {
 }
 
 }  // namespace
-
-// Text and numbers, what scans read most, are made here with nothing to save
-// on the way; the text once, in the value.
-Value RecordFormat::decode(int field, const uint8_t* rec, const Codec& codec, const MemoFile* memo) const {
-  const FieldSlot& s = slots_[field];
-  const Field& f = s.field;
-  if (s.nullBit >= 0) return decodeRest(field, rec, codec, memo);
-  const uint8_t* p = rec + s.offset;
-  if (f.type == 'C') {
-    size_t n = size_t(f.length);
-    if (f.binary || Codec::ascii(p, n)) return Value(std::string_view(reinterpret_cast<const char*>(p), n));
-    return decodedText(p, n, codec);
-  }
-  if (f.type == 'N' || f.type == 'F') return Value(numberField(p, f.length));
-  return decodeRest(field, rec, codec, memo);
-}
 
 Value RecordFormat::decodeRest(int field, const uint8_t* rec, const Codec& codec, const MemoFile* memo) const {
   const FieldSlot& s = slots_[field];

@@ -67,6 +67,15 @@ class RecordFormat {
  private:
   [[gnu::noinline]] Value decodeRest(int field, const uint8_t* rec, const Codec& codec, const MemoFile* memo) const;
 
+  // What decode makes inline, the fields scans read most: text that is not
+  // null, and numbers.
+  struct Quick {
+    enum Kind : uint8_t { Other, Text, Bytes, Number };
+    int offset = 0;
+    int length = 0;
+    Kind kind = Other;
+  };
+  std::vector<Quick> quick_;
   std::vector<Field> visible_;
   std::vector<FieldSlot> slots_;
   int nullFlagsOffset_ = -1, nullFlagsLength_ = 0;
@@ -76,6 +85,20 @@ class RecordFormat {
 // The value of the text of a numeric (N, F) field of length bytes at p: blanks
 // and NULs around it ignored, 0 for none or for what is no number.
 double numberField(const uint8_t* p, int length);
+
+inline Value RecordFormat::decode(int field, const uint8_t* rec, const Codec& codec, const MemoFile* memo) const {
+  const Quick& q = quick_[size_t(field)];
+  const uint8_t* p = rec + q.offset;
+  switch (q.kind) {
+    case Quick::Text:
+      if (!Codec::ascii(p, size_t(q.length))) break;
+      [[fallthrough]];
+    case Quick::Bytes: return Value(std::string_view(reinterpret_cast<const char*>(p), size_t(q.length)));
+    case Quick::Number: return Value(numberField(p, q.length));
+    case Quick::Other: break;
+  }
+  return decodeRest(field, rec, codec, memo);
+}
 
 // Parses the 32-byte header and the descriptors from the start of a file.
 // Throws Error(kNotATable / kTableCorrupt) naming file on anything malformed;

@@ -338,8 +338,17 @@ void DbfTable::skip(int64_t n) {
   }
   if (!order_.empty()) return tagSkip(n);
   int dir = n > 0 ? 1 : -1;
+  if (n == 1 && streakDir_ == 1 && streak_ >= kStreakForReadAhead && !eof_) {
+    // A scan forward: the next row from the read-ahead when it holds it.
+    uint32_t r = recno_ + 1;
+    if (r - bufFirst_ < bufCount_) {
+      if (!land(r, buf_.data() + size_t(r - bufFirst_) * size_t(header_.recordLength)) && !seekVisible(r + 1, +1))
+        setEof();
+      return;
+    }
+  }
   if ((n == 1 || n == -1) && streakDir_ == dir) {
-    ++streak_;
+    if (streak_ < kStreakForReadAhead) ++streak_;
   } else {
     streak_ = (n == 1 || n == -1) ? 1 : 0;
     streakDir_ = dir;
