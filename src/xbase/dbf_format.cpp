@@ -174,7 +174,8 @@ RecordFormat::RecordFormat(std::vector<Field> all, int recordLength, const std::
     if (f.nullable) s.nullBit = bits++;
     Quick q{s.offset, f.length, Quick::Other};
     if (!f.nullable && f.type == 'C') q.kind = f.binary ? Quick::Bytes : Quick::Text;
-    if (!f.nullable && (f.type == 'N' || f.type == 'F')) q.kind = Quick::Number;
+    if (!f.nullable && (f.type == 'N' || f.type == 'F'))
+      q.kind = f.length <= 16 && s.offset + f.length >= 16 ? Quick::NumberInRecord : Quick::Number;
     quick_.push_back(q);
     slots_.push_back(s);
     visible_.push_back(f);
@@ -295,10 +296,9 @@ double parseNumber(const char* b, const char* e) {
 // The right-aligned number of the 16 bytes ending a field (NULs standing in
 // for any before the field), with no loop or branch on the digits: blanks, an
 // optional minus, digits with at most one point, and up to 15 digits give what
-// parseNumber gives them; false for any other shape (or without SSE2).
-bool windowNumber(uint64_t first, uint64_t second, double& out) {
+// parseNumber gives them; false for any other shape.
 #ifdef __SSE2__
-  const __m128i v = _mm_set_epi64x(int64_t(second), int64_t(first));
+bool windowNumber(const __m128i v, double& out) {
   const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('0'));
   const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t);
   const __m128i isBlank = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(' ')), _mm_set1_epi8(' '));  // or NUL
@@ -333,11 +333,8 @@ bool windowNumber(uint64_t first, uint64_t second, double& out) {
   double r = double(int64_t(m)) / kTens[decimals];
   out = minus ? -r : r;
   return true;
-#else
-  (void)first, (void)second, (void)out;
-  return false;
-#endif
 }
+#endif
 
 double anyNumber(const uint8_t* p, int length);
 
@@ -345,6 +342,7 @@ double anyNumber(const uint8_t* p, int length);
 
 double numberField(const uint8_t* p, int length) {
   // Most fields end in their last digit, the number within the last 16 bytes.
+#ifdef __SSE2__
   if (length >= 1 && p[length - 1] != ' ' && p[length - 1] != 0) {
     uint64_t first = 0, second = 0, before = 0;  // before: the bytes of the field ahead of those
     if (length >= 8) {
@@ -365,9 +363,30 @@ double numberField(const uint8_t* p, int length) {
       for (int k = 0; k < length; ++k) second |= uint64_t(p[k]) << (8 * (8 - length + k));
     }
     double d;
-    if ((before & ~0x2020202020202020ULL) == 0 && windowNumber(first, second, d)) return d;
+    if ((before & ~0x2020202020202020ULL) == 0 &&
+        windowNumber(_mm_set_epi64x(int64_t(second), int64_t(first)), d))
+      return d;
+  }
+#endif
+  return anyNumber(p, length);
+}
+
+double numberFieldInRecord(const uint8_t* p, int length) {
+#ifdef __SSE2__
+  if (p[length - 1] != ' ' && p[length - 1] != 0) {
+    // The 16 bytes ending the field, those before it as NULs.
+    static const uint8_t mask[32] = {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                                     0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + length - 16)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + length)));
+    double d;
+    if (windowNumber(v, d)) return d;
   }
   return anyNumber(p, length);
+#else
+  return numberField(p, length);
+#endif
 }
 
 namespace {

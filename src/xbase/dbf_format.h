@@ -70,7 +70,7 @@ class RecordFormat {
   // What decode makes inline, the fields scans read most: text that is not
   // null, and numbers.
   struct Quick {
-    enum Kind : uint8_t { Other, Text, Bytes, Number };
+    enum Kind : uint8_t { Other, Text, Bytes, Number, NumberInRecord };
     int offset = 0;
     int length = 0;
     Kind kind = Other;
@@ -85,6 +85,9 @@ class RecordFormat {
 // The value of the text of a numeric (N, F) field of length bytes at p: blanks
 // and NULs around it ignored, 0 for none or for what is no number.
 double numberField(const uint8_t* p, int length);
+// The same for a field of 1 to 16 bytes that ends 16 or more bytes into its
+// record, which lets it read the 16 bytes ending the field in one piece.
+double numberFieldInRecord(const uint8_t* p, int length);
 
 inline Value RecordFormat::decode(int field, const uint8_t* rec, const Codec& codec, const MemoFile* memo) const {
   const Quick& q = quick_[size_t(field)];
@@ -95,6 +98,7 @@ inline Value RecordFormat::decode(int field, const uint8_t* rec, const Codec& co
       [[fallthrough]];
     case Quick::Bytes: return Value(std::string_view(reinterpret_cast<const char*>(p), size_t(q.length)));
     case Quick::Number: return Value(numberField(p, q.length));
+    case Quick::NumberInRecord: return Value(numberFieldInRecord(p, q.length));
     case Quick::Other: break;
   }
   return decodeRest(field, rec, codec, memo);

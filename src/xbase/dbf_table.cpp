@@ -332,21 +332,27 @@ void DbfTable::refresh() {
 }
 
 void DbfTable::skip(int64_t n) {
+  // A scan forward takes its next row from the read-ahead when that holds it.
+  const uint32_t r = recno_ + 1;
+  if (n == 1 && r - bufFirst_ < bufCount_ && streak_ >= kStreakForReadAhead && streakDir_ == 1 && !eof_ &&
+      order_.empty()) {
+    if (!land(r, buf_.data() + size_t(r - bufFirst_) * size_t(header_.recordLength))) skipHidden(r);
+    return;
+  }
+  skipRows(n);
+}
+
+void DbfTable::skipHidden(uint32_t recno) {
+  if (!seekVisible(recno + 1, +1)) setEof();
+}
+
+void DbfTable::skipRows(int64_t n) {
   if (n == 0) {
     refresh();
     return;
   }
   if (!order_.empty()) return tagSkip(n);
   int dir = n > 0 ? 1 : -1;
-  if (n == 1 && streakDir_ == 1 && streak_ >= kStreakForReadAhead && !eof_) {
-    // A scan forward: the next row from the read-ahead when it holds it.
-    uint32_t r = recno_ + 1;
-    if (r - bufFirst_ < bufCount_) {
-      if (!land(r, buf_.data() + size_t(r - bufFirst_) * size_t(header_.recordLength)) && !seekVisible(r + 1, +1))
-        setEof();
-      return;
-    }
-  }
   if ((n == 1 || n == -1) && streakDir_ == dir) {
     if (streak_ < kStreakForReadAhead) ++streak_;
   } else {

@@ -139,6 +139,8 @@ class DbfTable : public Table {
   void dropReadAhead() { dropScanAhead(); tagBufCount_ = 0; }
   void dropScanAhead() { bufCount_ = 0; streak_ = 0; }
   bool seekVisible(uint32_t from, int direction);
+  [[gnu::noinline]] void skipRows(int64_t n);
+  [[gnu::noinline]] void skipHidden(uint32_t recno);  // the row a scan landed on is hidden: on from it
 
   std::filesystem::path path_;
   std::string name_;  // path_ as text, for messages

@@ -476,6 +476,12 @@ TEST(DbfTable, NumberFieldsOfEveryLengthAndShapeReadAsStrtodDoes) {
       double got = numberField(reinterpret_cast<const uint8_t*>(field.data()), length);
       ASSERT_EQ(got, want) << "[" << text << "]";
       ASSERT_EQ(std::signbit(got), std::signbit(want)) << "[" << text << "]";
+      if (length <= 16) {  // the same after other fields in its record, digits up to it
+        std::string record = "-1234567890.12345" + field;
+        got = numberFieldInRecord(reinterpret_cast<const uint8_t*>(record.data()) + 17, length);
+        ASSERT_EQ(got, want) << "[" << text << "] in a record";
+        ASSERT_EQ(std::signbit(got), std::signbit(want)) << "[" << text << "] in a record";
+      }
       ++checked;
     }
   }
