@@ -97,7 +97,7 @@ void insertAt(CdxNode& n, int i, std::string_view key, uint32_t recno, uint32_t 
 }
 
 void removeAt(CdxNode& n, int i) {
-  n.changed();
+  n.removed(i);
   auto k = n.keys.begin() + static_cast<ptrdiff_t>(i) * n.keyLength;
   n.keys.erase(k, k + n.keyLength);
   n.recnos.erase(n.recnos.begin() + i);
@@ -325,6 +325,7 @@ void CdxFile::load() {
     directory_->root_ = directory_->diskRoot_ = root;
   forgetLast();
   cache_.clear();
+  imaged_.clear();
   dirty_.clear();
   pendingFree_.clear();
   ++generation_;
@@ -479,6 +480,9 @@ CdxFile::KeptPages CdxFile::keepPages() {
   if (!identify(fd_, k) || !unchanged()) return k;
   std::memcpy(k.stamp, stamp_, 8);
   forgetLast();
+  for (uint32_t p : imaged_)
+    if (auto it = cache_.find(p); it != cache_.end()) it->second->dropImage();
+  imaged_.clear();
   k.pages = std::move(cache_);
   cache_.clear();
   ++generation_;
@@ -518,7 +522,9 @@ void CdxFile::commit(Order order) {
   for (uint32_t p : dirty_) {
     auto it = cache_.find(p);
     if (it == cache_.end()) continue;  // freed since
-    if (!it->second->encode(images_.data() + outs_.size() * kPage)) corrupt("page " + std::to_string(p) + " overflows");
+    uint8_t* image = images_.data() + outs_.size() * kPage;
+    if (!it->second->encode(image)) corrupt("page " + std::to_string(p) + " overflows");
+    it->second->keepImage(image);
     outs_.push_back({p, it->second->leaf()});
   }
   auto imageOf = [&](size_t i) { return images_.data() + i * kPage; };
@@ -635,6 +641,14 @@ void CdxFile::commit(Order order) {
   for (auto& t : tags_)
     if (t && t->root_ != kNone) t->diskRoot_ = t->root_;
   directory_->diskRoot_ = directory_->root_;
+  // Images stay with the pages just written, which the next update is the
+  // likeliest to change (the last leaf, for keys that come in order).
+  for (uint32_t p : imaged_)
+    if (!std::binary_search(dirty_.begin(), dirty_.end(), p))
+      if (auto it = cache_.find(p); it != cache_.end()) it->second->dropImage();
+  imaged_.clear();
+  for (const Out& o : outs_)
+    if (o.leaf) imaged_.push_back(o.at);
   dirty_.clear();
   pendingFree_.clear();
   diskEnd_ = std::max(diskEnd_, end_);
@@ -665,6 +679,12 @@ CdxNode& CdxFile::node(uint32_t page, int keyLength, char fill) {
   readPage(page, raw);
   auto n = std::make_unique<CdxNode>();
   n->decode(raw, keyLength, fill, path_.string());
+  // A leaf read for an update is likely to be written by it. Only a page
+  // packed as this engine packs it (its key bytes known) is copied from.
+  if (exclusive_ && n->leaf() && n->cost_ >= 0) {
+    n->keepImage(raw);
+    imaged_.push_back(page);
+  }
   CdxNode& ref = *n;
   forgetLast();
   cache_[page] = std::move(n);

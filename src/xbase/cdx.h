@@ -4,6 +4,7 @@
 // Keys are byte strings of the tag's key length, ordered by bytes, ties by
 // record number. Knows nothing of tables or expressions: the table engine
 // evaluates the keys and calls in here under the index lock.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -268,6 +269,7 @@ class CdxFile {
   CdxNode* lastNode_ = nullptr;
   void forgetLast() { lastNode_ = nullptr; }
   std::vector<uint32_t> dirty_;
+  std::vector<uint32_t> imaged_;  // pages whose node keeps its image (CdxNode::image_)
   std::unordered_map<uint32_t, uint32_t> pendingFree_;  // freed page -> next, not yet written
   std::unique_ptr<CdxTag> directory_;
   std::vector<std::unique_ptr<CdxTag>> tags_;
@@ -297,6 +299,7 @@ struct CdxNode {
   void decode(const uint8_t* page, int keyLength, char fill, const std::string& name);
   // False when the entries do not fit in one page.
   bool encode(uint8_t* page) const;
+  bool encodeFrom(uint8_t* page, int from) const;  // leaves; from: image_'s entries kept
   bool fits() const;
   static int interiorCapacity(int keyLength) { return 500 / (keyLength + 8); }
 
@@ -304,7 +307,18 @@ struct CdxNode {
   // that fits() does not compress the whole page each time; -1 = unknown.
   mutable int cost_ = -1;
   mutable uint32_t maxRec_ = 0;
-  void changed() { cost_ = -1; }
+  // A leaf's page as last read or written, while its first clean_ entries
+  // are as they were then: encode() copies those and packs only the rest
+  // (one entry, for a key that goes at the end).
+  std::unique_ptr<uint8_t[]> image_;
+  int clean_ = 0;
+  void keepImage(const uint8_t* page);  // page holds the leaf as it is now
+  void dropImage() {
+    image_.reset();
+    clean_ = 0;
+  }
+  void changed() { cost_ = -1; clean_ = 0; }
+  void removed(int i) { cost_ = -1; clean_ = std::min(clean_, i); }
   void inserted(int i);  // entry i was just inserted into a leaf
   void setKeyBytes(int bytes);  // the key bytes a leaf stores, worked out elsewhere
   int entryCost(int i, int prev) const;  // prev -1: none

@@ -83,6 +83,7 @@ void CdxNode::decode(const uint8_t* page, int kl, char fillByte, const std::stri
   recnos.clear();
   children.clear();
   cost_ = -1;
+  clean_ = 0;
   if (attr > 3) bad("node attribute " + std::to_string(attr));
   if (kl < 1 || kl > 240) bad("key length " + std::to_string(kl));
   if (!leaf()) {
@@ -156,7 +157,15 @@ void CdxNode::setKeyBytes(int bytes) {
   maxRec_ = recnos.empty() ? 0 : *std::max_element(recnos.begin(), recnos.end());
 }
 
+void CdxNode::keepImage(const uint8_t* page) {
+  if (!leaf()) return;
+  if (!image_) image_.reset(new uint8_t[512]);
+  std::memcpy(image_.get(), page, 512);
+  clean_ = size();
+}
+
 void CdxNode::inserted(int i) {
+  clean_ = std::min(clean_, i);
   if (!leaf() || cost_ < 0) return;
   int n = size();
   // Entry i+1 (if any) was compressed against entry i-1; now against the new one.
@@ -179,26 +188,53 @@ bool CdxNode::fits() const {
 }
 
 bool CdxNode::encode(uint8_t* page) const {
-  std::memset(page, 0, 512);
   int n = size();
+  if (leaf()) return encodeFrom(page, image_ && clean_ <= n ? clean_ : 0);
+  if (n > interiorCapacity(keyLength)) return false;
+  std::memset(page, 0, 512);
   put16(page, attr);
   put16(page + 2, static_cast<uint32_t>(n));
   put32(page + 4, left);
   put32(page + 8, right);
-  if (!leaf()) {
-    if (n > interiorCapacity(keyLength)) return false;
-    for (int i = 0; i < n; ++i) {
-      uint8_t* e = page + 12 + i * (keyLength + 8);
-      std::memcpy(e, keys.data() + static_cast<size_t>(i) * keyLength, keyLength);
-      putBe32(e + keyLength, recnos[i]);
-      putBe32(e + keyLength + 4, children[i]);
-    }
-    return true;
+  for (int i = 0; i < n; ++i) {
+    uint8_t* e = page + 12 + i * (keyLength + 8);
+    std::memcpy(e, keys.data() + static_cast<size_t>(i) * keyLength, keyLength);
+    putBe32(e + keyLength, recnos[i]);
+    putBe32(e + keyLength + 4, children[i]);
   }
+  return true;
+}
+
+// A leaf from entry `from` on; the entries before it, their counts and key
+// bytes are those of image_, which hold still as long as the layout does.
+bool CdxNode::encodeFrom(uint8_t* page, int from) const {
+  const int n = size();
   uint32_t maxRec = n ? *std::max_element(recnos.begin(), recnos.end()) : 0;
   LeafParams p = leafParams(keyLength, maxRec);
   uint32_t recMask = p.recBits >= 32 ? 0xFFFFFFFFu : (1u << p.recBits) - 1;
   uint32_t cntMask = (1u << p.bits) - 1;
+  int pos = 512;
+  if (from > 0 && image_ && from <= n) {
+    const uint8_t* old = image_.get();
+    if (old[20] != p.recBits || old[21] != p.bits || old[22] != p.bits || old[23] != p.nb) {
+      from = 0;
+    } else {
+      std::memcpy(page, old, 512);
+      for (int i = 0; i < from; ++i) {
+        uint64_t v = 0;
+        for (int b = p.nb - 1; b >= 0; --b) v = v << 8 | page[24 + i * p.nb + b];
+        pos -= keyLength - static_cast<int>((v >> p.recBits) & cntMask) -
+               static_cast<int>((v >> (p.recBits + p.bits)) & cntMask);
+      }
+    }
+  } else {
+    from = 0;
+  }
+  if (from == 0) std::memset(page, 0, 512);
+  put16(page, attr);
+  put16(page + 2, static_cast<uint32_t>(n));
+  put32(page + 4, left);
+  put32(page + 8, right);
   put32(page + 14, recMask);
   page[18] = static_cast<uint8_t>(cntMask);
   page[19] = static_cast<uint8_t>(cntMask);
@@ -206,9 +242,8 @@ bool CdxNode::encode(uint8_t* page) const {
   page[21] = static_cast<uint8_t>(p.bits);
   page[22] = static_cast<uint8_t>(p.bits);
   page[23] = static_cast<uint8_t>(p.nb);
-  int pos = 512;
-  std::string_view prev;
-  for (int i = 0; i < n; ++i) {
+  std::string_view prev = from > 0 ? key(from - 1) : std::string_view();
+  for (int i = from; i < n; ++i) {
     int dup, trail;
     std::string_view k = key(i);
     compress(k, prev, fill, dup, trail);
@@ -221,6 +256,8 @@ bool CdxNode::encode(uint8_t* page) const {
     for (int b = 0; b < p.nb; ++b) page[24 + i * p.nb + b] = (v >> (8 * b)) & 0xFF;
     prev = k;
   }
+  // What the old page held between the counts and the key bytes goes.
+  if (from > 0) std::memset(page + 24 + n * p.nb, 0, static_cast<size_t>(pos - (24 + n * p.nb)));
   put16(page + 12, static_cast<uint32_t>(pos - (24 + n * p.nb)));
   return true;
 }

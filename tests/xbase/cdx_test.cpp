@@ -194,6 +194,51 @@ TEST(CdxPeer, SeeksOnTheIndependentWritersFile) {
   EXPECT_EQ(c.recno, 25u);
 }
 
+// Another writer may share fewer leading bytes between keys than it could. A
+// leaf of 44 keys that share 7 of 8 bytes, stored whole, fills its page to 4
+// bytes; packed as this engine packs it, it has room for many more. Updating
+// it must pack it again rather than copy the other writer's layout.
+TEST(CdxPeer, AnUpdatePacksALeafThatSharesLessThanItCould) {
+  TempDir dir;
+  fs::path p = dir.path / "loose.cdx";
+  std::vector<std::string> keys;
+  for (int i = 0; i < 44; ++i) keys.push_back("AAAAAAA" + std::string(1, char('0' + i)));
+  uint32_t root = 0;
+  {
+    auto f = CdxFile::create(p);
+    size_t at = 0;
+    CdxTag& t = f->createTag({"L", "L", "", 8, false, false, false, ' '}, [&](std::string& k, uint32_t& r) {
+      if (at == keys.size()) return false;
+      k = keys[at];
+      r = uint32_t(++at);
+      return true;
+    });
+    f->commit();
+    uint8_t header[512];
+    f->readPage(t.headerOffset(), header);
+    std::memcpy(&root, header, 4);
+  }
+  uint8_t page[512] = {3, 0, 44, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 4, 0,
+                       0xFF, 0xFF, 0, 0, 0x0F, 0x0F, 16, 4, 4, 3};
+  for (int i = 0; i < 44; ++i) {
+    page[24 + 3 * i] = uint8_t(i + 1);  // record i + 1, nothing shared, nothing trimmed
+    std::memcpy(page + 512 - 8 * (i + 1), keys[size_t(i)].data(), 8);
+  }
+  {
+    std::fstream out(p, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(root);
+    out.write(reinterpret_cast<const char*>(page), sizeof page);
+  }
+  auto f = CdxFile::open(p);
+  f->lockExclusive();
+  f->tag("L")->insert("AAAAAB00", 45);  // at the end, sharing 5 bytes: 6 more than the page has left
+  f->commit();
+  f->unlock();
+  auto g = CdxFile::open(p, true);
+  EXPECT_EQ(g->tag("L")->count(), 45u);
+  EXPECT_TRUE(g->check().empty()) << g->check().front();
+}
+
 // Files written here, walked by XBase::Index.
 TEST(CdxWrite, BuiltAndUpdatedTagsReadByTheirReader) {
   TempDir dir;
@@ -293,9 +338,12 @@ TEST(CdxRandom, InsertsAndDeletesAgreeWithAModel) {
         }
       }
     }
-    // Another reader of the same file sees what was committed.
+    // Another reader of the same file sees what was committed, entry by entry
+    // (pages are packed again only from their first changed entry on).
     auto g = CdxFile::open(p, true);
-    ASSERT_EQ(g->tag("R")->count(), model.size());
+    std::vector<std::pair<std::string, uint32_t>> read;
+    g->tag("R")->walk([&](std::string_view k, uint32_t r) { read.emplace_back(k, r); return true; });
+    ASSERT_EQ(read, expected) << "batch " << batch;
   }
   EXPECT_GE(maxDepth, 3);
   // The pages freed while it shrank were reused while it grew again.
