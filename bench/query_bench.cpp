@@ -517,6 +517,26 @@ void BM_WindowPair(benchmark::State& state) {
   runPair(state, folder, db, q.sql, {xbase::Value(from), xbase::Value(last)}, {query::isoDate(from), query::isoDate(last)});
 }
 
+// The virtual side alone, for profiles. Arguments as BM_WindowPair's.
+void BM_WindowVirtual(benchmark::State& state) {
+  const fs::path folder = largeFolder();
+  if (folder.empty()) {
+    state.SkipWithError("VORENTIA_BENCH_LARGE names no large installation");
+    return;
+  }
+  xbase::Workspace ws;
+  ws.setDefaultFolder(folder.string());
+  query::Engine engine(ws);
+  auto c = engine.query("SELECT min(fecha) AS a, max(fecha) AS b FROM pedidos");
+  xbase::Value first = c.value(0, "a"), last = c.value(0, "b");
+  xbase::Value from = state.range(1) == 0 ? xbase::Value(xbase::Date{last.date().jd - 91}) : first;
+  const WindowQuery& q = kWindowQueries[state.range(0)];
+  state.SetLabel(q.name);
+  size_t rows = 0;
+  for (auto _ : state) rows = engine.query(q.sql, {from, last}).rowCount();
+  state.counters["groups"] = double(rows);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   std::vector<int> lines = {10000, 100000, 400000, 1000000};
   if (const char* big = std::getenv("VORENTIA_BENCH_4M"); big && *big == '1') lines.push_back(4000000);
@@ -531,6 +551,11 @@ BENCHMARK(BM_ScanNative)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
 BENCHMARK(BM_SummaryVirtual)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_SummaryNative)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_WindowPair)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_WindowVirtual)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -190,6 +190,10 @@ struct Probe {
   int repeats = 0;
   std::vector<size_t> sought;
   bool built = false, materialized = false;
+  // The hash holds only the rows that passed the comparisons pushed with it
+  // (builtWith): a partial index while their values stay those of every probe.
+  bool filtered = false, unfiltered = false;
+  std::vector<Pushed> builtWith;
   std::unordered_map<std::string, std::vector<uint32_t>, Hash, std::equal_to<>> keys;  // to rows or record numbers
   std::string lastKey;  // the lines of one order come one after another: probe once
   std::vector<uint32_t> recnos;
@@ -867,10 +871,14 @@ std::optional<std::string> rowKey(const XCur* cur, int field) {
 }
 
 // Builds the probe's hash with one natural scan.
+bool passes(const XCur* cur);
+
 void buildHash(XCur* cur, XTab* tab) {
   xbase::Table& t = *cur->t;
   Probe& p = cur->probe;
   if (!t.order().empty()) t.setOrder("");
+  p.filtered = !p.unfiltered && !cur->pushed.empty();
+  if (p.filtered) p.builtWith = cur->pushed;
   // Memos stay in their file: a hash that needs them rereads the rows.
   bool memos = false;
   for (size_t i = 0; i < tab->fields.size(); ++i)
@@ -879,6 +887,7 @@ void buildHash(XCur* cur, XTab* tab) {
   p.materialized = cur->dbf && !memos && double(t.recordCount()) * double(p.rowLength) <= kHashBytes;
   p.sought = {};
   for (t.goTop(); !t.eof(); t.skip(1)) {
+    if (p.filtered && !passes(cur)) continue;
     auto key = rowKey(cur, p.field);
     if (!key) continue;
     if (p.materialized) {
@@ -891,6 +900,12 @@ void buildHash(XCur* cur, XTab* tab) {
   }
   p.built = true;
   p.lastKey.clear();
+}
+
+bool samePushed(const std::vector<Pushed>& a, const std::vector<Pushed>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Pushed& x, const Pushed& y) {
+    return x.field == y.field && x.op == y.op && x.kind == y.kind && x.num == y.num && x.text == y.text;
+  });
 }
 
 // A tag probe of the key k: whether the probes so far say a hash would pay.
@@ -952,6 +967,12 @@ int position(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, s
       }
       bool tagged = !tab->tagOf[size_t(field)].empty();
       ++p.probes;
+      if (p.built && p.filtered && !samePushed(p.builtWith, cur->pushed)) {
+        // Comparisons that move from probe to probe: the whole table, once.
+        p.keys.clear(), p.recnos.clear(), p.bytes.clear();
+        p.built = false, p.unfiltered = true;
+        buildHash(cur, tab);
+      }
       if (!p.built) {
         auto k = tagged ? hashKey(*key) : std::nullopt;
         if (tagged ? k && hashPays(p, *k, tab->rows) : p.probes > 1) buildHash(cur, tab);
@@ -1165,6 +1186,8 @@ bool holds(char op, const T& a, const T& b) {
 
 bool passes(const XCur* cur) {
   if (cur->pushed.empty() || cur->eof) return true;
+  // The rows kept by a filtered hash passed these very comparisons.
+  if (cur->hashed && cur->probe.materialized && cur->probe.filtered) return true;
   const uint8_t* rec = cur->hashed && cur->probe.materialized ? cur->probe.row() : cur->dbf->rowBytes();
   for (const Pushed& x : cur->pushed) {
     const xbase::FieldSlot& s = cur->dbf->format().slots()[size_t(x.field)];

@@ -354,7 +354,9 @@ TEST_F(TagPlanTest, ComparisonsCheckedOnTheRowBytesKeepSqlitesRows) {
       {"fecha < x'00'", "CAST(fecha AS TEXT) < x'00'", {}},
   };
   for (const Case& k : cases) {
-    for (const char* from : {"movs m", "pedidos p JOIN movs m ON m.factura = p.factura"}) {
+    // In a scan, on the side a tag probes and on the side a hash probes (the hash keeps the rows that pass).
+    for (const char* from : {"movs m", "pedidos p JOIN movs m ON m.factura = p.factura",
+                             "pedidos p JOIN movs m ON m.cant = p.numcli % 9"}) {
       std::string fast = std::string("SELECT m._recno FROM ") + from + " WHERE " + k.where + " ORDER BY 1";
       std::string slow = std::string("SELECT m._recno FROM ") + from + " WHERE " + k.twin + " ORDER BY 1";
       SCOPED_TRACE(fast);
@@ -371,6 +373,16 @@ TEST_F(TagPlanTest, ComparisonsCheckedOnTheRowBytesKeepSqlitesRows) {
       EXPECT_EQ(column(a, "_recno"), column(b, "_recno"));
     }
   }
+  // A comparison whose value moves from probe to probe: the hash cannot keep only the rows one probe passes.
+  const std::string moving = "SELECT p._recno AS a, m._recno AS b FROM pedidos p JOIN movs m ON m.cant = p.numcli % 9 "
+                             "AND m.importe > p.numcli % 5 - 2.5";
+  const std::string movingTwin = "SELECT p._recno AS a, m._recno AS b FROM pedidos p JOIN movs m ON m.cant = p.numcli % 9 "
+                                 "AND CAST(m.importe AS NUMERIC) > p.numcli % 5 - 2.5";
+  auto a = engine.query(moving + " ORDER BY 1, 2");
+  auto b = engine.query(movingTwin + " ORDER BY 1, 2");
+  EXPECT_GT(a.rowCount(), 100u);
+  EXPECT_EQ(column(a, "a"), column(b, "a"));
+  EXPECT_EQ(column(a, "b"), column(b, "b"));
 }
 
 }  // namespace
