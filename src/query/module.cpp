@@ -333,6 +333,23 @@ bool asciiBytes(const uint8_t* p, int n) {
   return (any & 0x8080808080808080ULL) == 0;
 }
 
+// A date field's bytes as the ISO text SQLite is given; false for anything
+// that is no date of the calendar.
+bool isoFromBytes(const uint8_t* p, char iso[10]) {
+  int v[8];
+  for (int k = 0; k < 8; ++k) {
+    if (p[k] < '0' || p[k] > '9') return false;
+    v[k] = p[k] - '0';
+  }
+  int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], m = v[4] * 10 + v[5], d = v[6] * 10 + v[7];
+  // Every month has its first 28 days; past them the calendar decides.
+  if (y < 1 || m < 1 || m > 12 || d < 1 || (d > 28 && xbase::Date::fromYmd(y, m, d).empty())) return false;
+  const char out[10] = {char(p[0]), char(p[1]), char(p[2]), char(p[3]), '-', char(p[4]), char(p[5]), '-',
+                        char(p[6]), char(p[7])};
+  std::memcpy(iso, out, 10);
+  return true;
+}
+
 // A character, number or date field given to SQLite straight from the row's
 // bytes, as resultField would give its decoded value, without building one:
 // every column of every row a scan reads comes through here. False for
@@ -364,15 +381,8 @@ bool rawField(sqlite3_context* ctx, const xbase::DbfTable& t, const uint8_t* rec
     return true;
   }
   if (f.type == 'D') {
-    int v[8];
-    for (int k = 0; k < 8; ++k) {
-      if (p[k] < '0' || p[k] > '9') return false;
-      v[k] = p[k] - '0';
-    }
-    int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], m = v[4] * 10 + v[5], d = v[6] * 10 + v[7];
-    if (xbase::Date::fromYmd(y, m, d).empty()) return false;
-    const char iso[10] = {char(p[0]), char(p[1]), char(p[2]), char(p[3]), '-', char(p[4]), char(p[5]), '-',
-                          char(p[6]), char(p[7])};
+    char iso[10];
+    if (!isoFromBytes(p, iso)) return false;
     sqlite3_result_text(ctx, iso, 10, SQLITE_TRANSIENT);
     return true;
   }
@@ -1200,15 +1210,8 @@ bool passes(const XCur* cur) {
         continue;
       case Pushed::Date: {
         // Only a date as the column gives it (see rawField); SQLite judges the rest.
-        if (!std::all_of(p, p + 8, [](uint8_t b) { return b >= '0' && b <= '9'; })) continue;
-        auto digits = [&](int at, int n) {
-          int v = 0;
-          for (int k = at; k < at + n; ++k) v = v * 10 + (p[k] - '0');
-          return v;
-        };
-        if (xbase::Date::fromYmd(digits(0, 4), digits(4, 2), digits(6, 2)).empty()) continue;
-        const char iso[10] = {char(p[0]), char(p[1]), char(p[2]), char(p[3]), '-', char(p[4]),
-                              char(p[5]), '-',        char(p[6]), char(p[7])};
+        char iso[10];
+        if (!isoFromBytes(p, iso)) continue;
         if (!holds(x.op, std::string_view(iso, 10), std::string_view(x.text))) return false;
         continue;
       }

@@ -323,14 +323,18 @@ TEST_F(TagPlanTest, ComparisonsCheckedOnTheRowBytesKeepSqlitesRows) {
                     Value(i % 9), i % 11 == 0 ? Value(xbase::Date{}) : Value(ymd(2024, 1, 1 + i % 60))});
   makeTable(dir.path(), "MOVS", {{"FACTURA", 'C', 8}, {"IMPORTE", 'N', 10, 2}, {"CANT", 'N', 5}, {"FECHA", 'D', 8}},
             rows, {{"FACTURA", "FACTURA", ""}});
-  {  // row 5 holds a date no calendar has, as another program may leave it
+  {  // rows 5 and 6 hold dates no calendar has, as another program may leave them
     std::fstream f(dir.path() / "MOVS.dbf", std::ios::in | std::ios::out | std::ios::binary);
     unsigned char head[12];
     f.read(reinterpret_cast<char*>(head), sizeof head);
     const int headerLength = head[8] | (head[9] << 8), recordLength = head[10] | (head[11] << 8);
     f.seekp(headerLength + 4 * recordLength + 1 + 8 + 10 + 5);
     f.write("20240231", 8);
+    f.seekp(headerLength + 5 * recordLength + 1 + 8 + 10 + 5);
+    f.write("00000105", 8);
   }
+  EXPECT_EQ(column(engine.query("SELECT fecha IS NULL AS n FROM movs WHERE _recno IN (5, 6)"), "n"),
+            (std::vector<std::string>{"1", "1"}));
   struct Case {
     const char* where;  // and its twin, which no plan or check can take
     const char* twin;
