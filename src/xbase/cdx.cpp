@@ -1325,7 +1325,8 @@ void CdxTag::insertInterior(std::vector<std::pair<uint32_t, int>>& path, size_t 
 
 void CdxTag::insert(std::string_view keyIn, uint32_t recno) {
   std::string key = padKey(keyIn, def_.keyLength, def_.fill);
-  std::vector<std::pair<uint32_t, int>> path;
+  auto& path = path_;
+  path.clear();
   uint32_t p = root();
   bool beyond = false;
   for (int d = 0;; ++d) {
@@ -1396,7 +1397,8 @@ void CdxTag::removeFromParent(std::vector<std::pair<uint32_t, int>>& path, size_
 
 bool CdxTag::erase(std::string_view keyIn, uint32_t recno) {
   std::string key = padKey(keyIn, def_.keyLength, def_.fill);
-  std::vector<std::pair<uint32_t, int>> path;
+  auto& path = path_;
+  path.clear();
   uint32_t p = root();
   for (int d = 0;; ++d) {
     if (d > kMaxDepth) file_.corrupt("tree deeper than " + std::to_string(kMaxDepth));

@@ -128,6 +128,7 @@ class CdxTag {
   CdxTagDef def_;
   uint32_t root_;
   uint32_t diskRoot_ = 0xFFFFFFFF;  // the root offset as the file holds it
+  std::vector<std::pair<uint32_t, int>> path_;  // insert's and erase's way down, kept for its room
 };
 
 class CdxFile {
