@@ -172,7 +172,10 @@ void setLongRun(LongRun l) { longRun() = std::move(l); }
 
 Engine::Engine(xbase::Workspace& workspace) : ws_(workspace), impl_(std::make_unique<Impl>()) {
   impl_->engine = this;
-  if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+  // One thread at a time uses an engine: no lock around each call into SQLite
+  // (every column of every row is one).
+  if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
     throw xbase::Error(xbase::kInternal, "cannot open the query engine: " + msg);

@@ -59,6 +59,7 @@ struct LongRun {
 };
 void setLongRun(LongRun longRun);
 
+// Used by one thread at a time: its SQLite connection takes no locks.
 class Engine {
  public:
   explicit Engine(xbase::Workspace& workspace);
