@@ -350,6 +350,18 @@ bool isoFromBytes(const uint8_t* p, char iso[10]) {
   return true;
 }
 
+// Text handed to SQLite with its NUL, which it would otherwise add to its
+// copy the first time the value is read as text, growing that copy each row.
+// s has room for the NUL; text holding one goes with its length.
+void resultText(sqlite3_context* ctx, char* s, int n) {
+  if (std::memchr(s, 0, size_t(n))) {
+    sqlite3_result_text(ctx, s, n, SQLITE_TRANSIENT);
+    return;
+  }
+  s[n] = '\0';
+  sqlite3_result_text(ctx, s, -1, SQLITE_TRANSIENT);
+}
+
 // A character, number or date field given to SQLite straight from the row's
 // bytes, as resultField would give its decoded value, without building one:
 // every column of every row a scan reads comes through here. False for
@@ -363,27 +375,27 @@ bool rawField(sqlite3_context* ctx, const xbase::DbfTable& t, const uint8_t* rec
   if (f.type == 'C') {
     if (f.binary) return false;
     int n = lengthWithoutBlanks(p, f.length);
-    if (asciiBytes(p, n)) {
-      sqlite3_result_text(ctx, reinterpret_cast<const char*>(p), n, SQLITE_TRANSIENT);
-      return true;
-    }
-    // Text beyond ASCII through the code page's table, with no string between.
     constexpr int kShort = 256;
-    char buf[kShort * xbase::Codec::kMaxUtf8PerByte];
+    char buf[kShort * xbase::Codec::kMaxUtf8PerByte + 1];
     std::string longer;
     char* out = buf;
     if (n > kShort) {
-      longer.resize(size_t(n) * xbase::Codec::kMaxUtf8PerByte);
+      longer.resize(size_t(n) * xbase::Codec::kMaxUtf8PerByte + 1);
       out = longer.data();
     }
-    size_t k = t.codec().decode(p, size_t(n), out);
-    sqlite3_result_text(ctx, out, int(k), SQLITE_TRANSIENT);
+    if (asciiBytes(p, n)) {
+      std::memcpy(out, p, size_t(n));
+      resultText(ctx, out, n);
+      return true;
+    }
+    // Text beyond ASCII through the code page's table, with no string between.
+    resultText(ctx, out, int(t.codec().decode(p, size_t(n), out)));
     return true;
   }
   if (f.type == 'D') {
-    char iso[10];
+    char iso[11];
     if (!isoFromBytes(p, iso)) return false;
-    sqlite3_result_text(ctx, iso, 10, SQLITE_TRANSIENT);
+    resultText(ctx, iso, 10);
     return true;
   }
   if (f.type != 'N' && f.type != 'F') return false;

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -104,6 +105,7 @@ Codec::Tables build(const char* name) {
       else
         appendUtf8(uint32_t(b), out);  // undefined byte: the C1 control of that number
     }
+    if (out.size() > 3) throw Error(kCodePage, std::string("code page ") + name + " is not single-byte");
     t.toUtf8[b] = out;
     t.length[b] = uint8_t(out.size());
     for (size_t k = out.size(); k-- > 0;) t.packed[b] = (t.packed[b] << 8) | uint8_t(out[k]);
@@ -155,21 +157,46 @@ bool parseCodePage(std::string_view name, CodePage& out) {
 Codec::Codec(CodePage cp) : cp_(cp), t_(tablesFor(cp)) {}
 
 size_t Codec::decode(const uint8_t* p, size_t n, char* out) const {
-  // Every byte writes a whole word and moves on by its length, so the output
-  // never grows past 4 bytes a byte; runs of ASCII go eight at a time.
+  // A word of eight bytes at a time, stored whole and then byte by byte
+  // beyond ASCII: each such byte goes through the table and the rest of the
+  // word is stored again after it. No byte makes more than 3 (see build), so
+  // with i bytes read q is at most 3 i bytes on and every 8-byte store stays
+  // within the 4 n bytes the output holds.
   char* q = out;
   size_t i = 0;
-  while (i < n) {
-    if (i + 8 <= n) {
-      uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if ((w & 0x8080808080808080ULL) == 0) {
-        std::memcpy(q, &w, 8);
-        q += 8, i += 8;
-        continue;
-      }
+  auto word = [&](uint64_t w, size_t bytes) {  // the next `bytes` bytes, in w's low bytes
+    std::memcpy(q, &w, 8);
+    uint64_t high = w & 0x8080808080808080ULL;
+    size_t left = bytes;
+    while (high) {
+      size_t ascii = size_t(std::countr_zero(high)) / 8;
+      q += ascii;
+      uint8_t b = uint8_t(w >> (8 * ascii));
+      uint32_t u = t_->packed[b];
+      std::memcpy(q, &u, 4);
+      q += t_->length[b];
+      w = (w >> (8 * ascii)) >> 8;
+      high = (high >> (8 * ascii)) >> 8;
+      left -= ascii + 1;
+      std::memcpy(q, &w, 8);
     }
-    uint8_t b = p[i++];
+    q += left;
+    i += bytes;
+  };
+  if (n >= 8) {
+    for (uint64_t w; i + 8 <= n;) {
+      std::memcpy(&w, p + i, 8);
+      word(w, 8);
+    }
+    if (size_t rest = n - i) {  // the last bytes, from the word that ends them
+      uint64_t w;
+      std::memcpy(&w, p + n - 8, 8);
+      word(w >> (8 * (8 - rest)), rest);
+    }
+    return size_t(q - out);
+  }
+  for (; i < n; ++i) {
+    uint8_t b = p[i];
     uint32_t u = t_->packed[b];
     std::memcpy(q, &u, 4);
     q += t_->length[b];

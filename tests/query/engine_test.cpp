@@ -407,6 +407,8 @@ TEST_F(EngineTest, FieldTextsReadAsTheTableEngineReadsThem) {
       {" 1 2      ", "123456", "00010101", "a           "},
       {"1234567.89", "  1.5 ", "20241301", "\xC1RBOL       "},
       {"12345678901234567890", "      ", "20240431", "Z           "},
+      {"         1", "     1", "20240101", "AB\0CD       "},  // a NUL inside the text stays in it
+      {"         2", "     2", "20240102", "\xC1\0BC        "},
   };
   std::vector<querytest::Row> blanks(std::size(cases));
   makeTable(dir.path(), "RAROS", {{"CANT", 'N', 20, 2}, {"NUM", 'N', 6}, {"FECHA", 'D', 8}, {"NOMBRE", 'C', 12}},
@@ -420,7 +422,8 @@ TEST_F(EngineTest, FieldTextsReadAsTheTableEngineReadsThem) {
       std::string cant = cases[r].cant;
       cant.resize(20, ' ');
       f.seekp(std::streamoff(headerLength + r * recordLength + 1));
-      f << cant << cases[r].num << cases[r].fecha << cases[r].nombre;
+      f << cant << cases[r].num << cases[r].fecha;
+      f.write(cases[r].nombre, 12);
     }
   }
   auto c = engine.query("SELECT cant, num, fecha, nombre, cant * 1 AS c1, num * 1 AS n1 FROM raros ORDER BY _recno");

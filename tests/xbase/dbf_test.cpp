@@ -1,6 +1,7 @@
 // DBF tables written and read back through the engine: every field type, code
 // pages, memos, navigation over deleted rows, and values refused on write.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <cerrno>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <random>
 
+#include "xbase/codepage.h"
 #include "xbase/dbf_format.h"
 #include "xbase/dbf_table.h"
 #include "xbase/error.h"
@@ -148,6 +150,38 @@ TEST(DbfTable, CodePagesRoundTripAndRefuseWhatTheyCannotHold) {
   t->append({{"NAME", "\xC2\x81" "a"}});
   t->refresh();
   EXPECT_EQ(t->get("NAME").str(), "\xC2\x81" "a ");
+}
+
+// Text of every length up to 40, beyond ASCII anywhere in it and in runs,
+// reads as iconv reads it: a byte beyond ASCII at each place of a word, at
+// its ends, and in the bytes after the last whole word.
+TEST(DbfTable, TextBeyondAsciiDecodesAsIconvDoes) {
+  std::mt19937 rng(5);
+  for (auto [cp, name] : {std::pair{CodePage::CP437, "CP437"}, {CodePage::CP1252, "CP1252"}, {CodePage::CP866, "CP866"}}) {
+    SCOPED_TRACE(name);
+    Codec codec(cp);
+    iconv_t cd = iconv_open("UTF-8", name);
+    ASSERT_NE(cd, iconv_t(-1));
+    for (size_t length = 1; length <= 40; ++length) {
+      for (int i = 0; i < 300; ++i) {
+        std::string bytes(length, 'a');
+        int beyond = int(rng() % 4);  // of every 4 bytes: none, 1, 2 or 3 beyond ASCII on the whole
+        for (char& c : bytes) {
+          c = rng() % 4 < unsigned(beyond) ? char(0x80 + rng() % 128) : char(0x20 + rng() % 95);
+          if (cp == CodePage::CP1252 && std::strchr("\x81\x8D\x8F\x90\x9D", c)) c = 'x';  // undefined there
+        }
+        std::string want(length * 4, '\0');
+        char* in = bytes.data();
+        char* out = want.data();
+        size_t inLeft = length, outLeft = want.size();
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(iconv(cd, &in, &inLeft, &out, &outLeft), size_t(-1));
+        want.resize(size_t(out - want.data()));
+        ASSERT_EQ(codec.decode(bytes), want) << length;
+      }
+    }
+    iconv_close(cd);
+  }
 }
 
 TEST(DbfTable, BadValuesAreRefusedAndWriteNothing) {
