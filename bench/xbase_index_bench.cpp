@@ -84,16 +84,21 @@ void BM_AppendWithTwoTags(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendWithTwoTags);
 
-// The same appends to a copy of the million-row table, whose keys land all over
-// both trees. A fixed count: the first appends split the full pages a rebuild
-// leaves, so a count that followed the speed would change the work done.
-void BM_AppendWithTwoTagsAtOneMillion(benchmark::State& state) {
+// A copy of the million-row table for benches that write to it.
+std::unique_ptr<Table> copyOfBigTable() {
   const auto copy = benchDir() / "bigappend.dbf";
   std::filesystem::copy_file(bigTable(), copy, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::copy_file(std::filesystem::path(bigTable()).replace_extension(".cdx"),
                              std::filesystem::path(copy).replace_extension(".cdx"),
                              std::filesystem::copy_options::overwrite_existing);
-  auto t = Table::open(copy);
+  return Table::open(copy);
+}
+
+// The same appends to a copy of the million-row table, whose keys land all over
+// both trees. A fixed count: the first appends split the full pages a rebuild
+// leaves, so a count that followed the speed would change the work done.
+void BM_AppendWithTwoTagsAtOneMillion(benchmark::State& state) {
+  auto t = copyOfBigTable();
   uint32_t i = kRows;
   for (auto _ : state) {
     t->append({{"CODE", code(i)}, {"AMOUNT", (i % 10000) * 0.25}, {"NAME", "Añadido"}});
@@ -102,6 +107,21 @@ void BM_AppendWithTwoTagsAtOneMillion(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_AppendWithTwoTagsAtOneMillion)->Unit(benchmark::kMicrosecond)->Iterations(20000);
+
+// Keys above every key there, as numbers and dates of new rows come: each
+// append goes to the last leaf of both tags.
+void BM_AppendInKeyOrderAtOneMillion(benchmark::State& state) {
+  auto t = copyOfBigTable();
+  uint32_t i = 0;
+  for (auto _ : state) {
+    char c[16];
+    std::snprintf(c, sizeof c, "L%010u", i);
+    t->append({{"CODE", std::string(c)}, {"AMOUNT", 2500 + i * 0.25}, {"NAME", "Añadido"}});
+    ++i;
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_AppendInKeyOrderAtOneMillion)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 
 // A tagged field of a random row of a 10,000-row table: the row and one tag's key move.
 void BM_ReplaceWithTwoTags(benchmark::State& state) {

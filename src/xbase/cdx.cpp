@@ -588,21 +588,20 @@ void CdxFile::commit(Order order) {
         auto it = std::lower_bound(outs_.begin(), outs_.end(), at, [](const Out& o, uint32_t a) { return o.at < a; });
         return it != outs_.end() && it->at == at ? long(it - outs_.begin()) : -1;
       };
-      // Depth below the highest changed page: one more than a changed parent's.
-      std::vector<int> depth(outs_.size(), 0);
-      for (bool moved = true; moved;) {
-        moved = false;
-        for (size_t i : inUse_) {
-          if (outs_[i].leaf) continue;
-          for (uint32_t c : cache_.at(outs_[i].at)->children) {
-            long j = index(c);
-            if (j >= 0 && depth[size_t(j)] < depth[i] + 1 && depth[i] < kMaxDepth) {
-              depth[size_t(j)] = depth[i] + 1;
-              moved = true;
-            }
-          }
+      // Depth below the highest changed page: the changed pages above it. Each
+      // page's changed parent is found in one pass over their children (keys
+      // that come in order change every page down the right edge).
+      std::vector<long> parent(outs_.size(), -1);
+      for (size_t i : inUse_) {
+        if (outs_[i].leaf) continue;
+        for (uint32_t c : cache_.at(outs_[i].at)->children) {
+          long j = index(c);
+          if (j >= 0) parent[size_t(j)] = long(i);
         }
       }
+      std::vector<int> depth(outs_.size(), 0);
+      for (size_t i : inUse_)
+        for (long p = parent[i]; p >= 0 && depth[i] < kMaxDepth; p = parent[size_t(p)]) ++depth[i];
       // Interior pages, then leaves, each from the top (for Erases the reverse).
       auto rank = [&](size_t i) {
         int r = (outs_[i].leaf ? 1 : 0) * (kMaxDepth + 1) + depth[i];
