@@ -86,6 +86,12 @@ struct XTab : sqlite3_vtab {
   std::vector<int8_t> tagInRecordOrder;  // per field: its tag's first entries follow the records (-1 not looked at)
   double rows = 0;
   bool rawRows = false;  // the tables give their row bytes (DbfTable)
+  // Per field, where rawField finds it: compact, as every column of every row reads one.
+  struct Raw {
+    int offset = 0, length = 0, decimals = 0;
+    char type = 0;  // C, D or N (N and F), 0 for the decoded way
+  };
+  std::vector<Raw> raw;
   std::vector<std::unique_ptr<xbase::Table>> pool;
 };
 
@@ -336,12 +342,14 @@ bool asciiBytes(const uint8_t* p, int n) {
 // A date field's bytes as the ISO text SQLite is given; false for anything
 // that is no date of the calendar.
 bool isoFromBytes(const uint8_t* p, char iso[10]) {
-  int v[8];
-  for (int k = 0; k < 8; ++k) {
-    if (p[k] < '0' || p[k] > '9') return false;
-    v[k] = p[k] - '0';
-  }
-  int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], m = v[4] * 10 + v[5], d = v[6] * 10 + v[7];
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  // Eight digits: every byte 0x30-0x39, so 0x3n with n + 6 still below 0x10.
+  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL, kZeros = 0x3030303030303030ULL, kSix = 0x0606060606060606ULL;
+  if ((w & kHigh) != kZeros || ((w + kSix) & kHigh) != kZeros) return false;
+  auto digit = [&](int k) { return int(p[k] - '0'); };
+  int y = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3), m = digit(4) * 10 + digit(5),
+      d = digit(6) * 10 + digit(7);
   // Every month has its first 28 days; past them the calendar decides.
   if (y < 1 || m < 1 || m > 12 || d < 1 || (d > 28 && xbase::Date::fromYmd(y, m, d).empty())) return false;
   const char out[10] = {char(p[0]), char(p[1]), char(p[2]), char(p[3]), '-', char(p[4]), char(p[5]), '-',
@@ -367,13 +375,10 @@ void resultText(sqlite3_context* ctx, char* s, int n) {
 // every column of every row a scan reads comes through here. False for
 // anything else (nulls, other types, bytes beyond ASCII, dates that are no
 // date), which takes the decoded way.
-bool rawField(sqlite3_context* ctx, const xbase::DbfTable& t, const uint8_t* rec, int i) {
-  const xbase::FieldSlot& s = t.format().slots()[size_t(i)];
-  const xbase::Field& f = s.field;
-  if (s.nullBit >= 0) return false;
-  const uint8_t* p = rec + s.offset;
+bool rawField(sqlite3_context* ctx, const XTab& tab, const xbase::DbfTable& t, const uint8_t* rec, int i) {
+  const XTab::Raw& f = tab.raw[size_t(i)];
+  const uint8_t* p = rec + f.offset;
   if (f.type == 'C') {
-    if (f.binary) return false;
     int n = lengthWithoutBlanks(p, f.length);
     constexpr int kShort = 256;
     char buf[kShort * xbase::Codec::kMaxUtf8PerByte + 1];
@@ -398,7 +403,7 @@ bool rawField(sqlite3_context* ctx, const xbase::DbfTable& t, const uint8_t* rec
     resultText(ctx, iso, 10);
     return true;
   }
-  if (f.type != 'N' && f.type != 'F') return false;
+  if (f.type != 'N') return false;
   double d = xbase::numberField(p, f.length);
   // Sums over a field with decimals stay real even when every value is whole.
   if (f.decimals == 0 && std::floor(d) == d && std::fabs(d) < 9.0e15)
@@ -567,7 +572,14 @@ int connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
       tab->tagOf[size_t(f)] = tag.name;
       tab->tagUnique[size_t(f)] = tag.candidate;
     }
-    tab->rawRows = dynamic_cast<const xbase::DbfTable*>(t.get()) != nullptr;
+    if (const auto* d = dynamic_cast<const xbase::DbfTable*>(t.get())) {
+      tab->rawRows = true;
+      for (const xbase::FieldSlot& s : d->format().slots()) {
+        const xbase::Field& f = s.field;
+        char type = s.nullBit >= 0 || f.binary ? 0 : f.type == 'F' ? 'N' : std::strchr("CDN", f.type) ? f.type : 0;
+        tab->raw.push_back({s.offset, f.length, f.decimals, type});
+      }
+    }
     tab->pool.push_back(std::move(t));
 
     std::string ddl = "CREATE TABLE x(";
@@ -1211,6 +1223,9 @@ bool passes(const XCur* cur) {
   // The rows kept by a filtered hash passed these very comparisons.
   if (cur->hashed && cur->probe.materialized && cur->probe.filtered) return true;
   const uint8_t* rec = cur->hashed && cur->probe.materialized ? cur->probe.row() : cur->dbf->rowBytes();
+  int isoField = -1;  // a range gives two comparisons of one date
+  bool isoOk = false;
+  char iso[10];
   for (const Pushed& x : cur->pushed) {
     const xbase::FieldSlot& s = cur->dbf->format().slots()[size_t(x.field)];
     const uint8_t* p = rec + s.offset;
@@ -1222,9 +1237,11 @@ bool passes(const XCur* cur) {
         continue;
       case Pushed::Date: {
         // Only a date as the column gives it (see rawField); SQLite judges the rest.
-        char iso[10];
-        if (!isoFromBytes(p, iso)) continue;
-        if (!holds(x.op, std::string_view(iso, 10), std::string_view(x.text))) return false;
+        if (x.field != isoField) {
+          isoField = x.field;
+          isoOk = isoFromBytes(p, iso);
+        }
+        if (isoOk && !holds(x.op, std::string_view(iso, 10), std::string_view(x.text))) return false;
         continue;
       }
     }
@@ -1269,9 +1286,9 @@ int column(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int i) {
       return SQLITE_OK;
     }
     if (fromHash) {
-      if (!rawField(ctx, *cur->dbf, p.row(), i))
+      if (!rawField(ctx, *tab, *cur->dbf, p.row(), i))
         resultField(ctx, tab->fields[size_t(i)], cur->dbf->format().decode(i, p.row(), cur->dbf->codec(), nullptr));
-    } else if (!cur->dbf || !rawField(ctx, *cur->dbf, cur->dbf->rowBytes(), i)) {
+    } else if (!cur->dbf || !rawField(ctx, *tab, *cur->dbf, cur->dbf->rowBytes(), i)) {
       resultField(ctx, tab->fields[size_t(i)], cur->t->get(i));
     }
     return SQLITE_OK;
