@@ -361,8 +361,8 @@ TEST_F(TagPlanTest, ComparisonsCheckedOnTheRowBytesKeepSqlitesRows) {
     // In a scan, on the side a tag probes and on the side a hash probes (the hash keeps the rows that pass).
     for (const char* from : {"movs m", "pedidos p JOIN movs m ON m.factura = p.factura",
                              "pedidos p JOIN movs m ON m.cant = p.numcli % 9"}) {
-      std::string fast = std::string("SELECT m._recno FROM ") + from + " WHERE " + k.where + " ORDER BY 1";
-      std::string slow = std::string("SELECT m._recno FROM ") + from + " WHERE " + k.twin + " ORDER BY 1";
+      std::string fast = std::string("SELECT m._recno, m.importe FROM ") + from + " WHERE " + k.where + " ORDER BY 1";
+      std::string slow = std::string("SELECT m._recno, m.importe FROM ") + from + " WHERE " + k.twin + " ORDER BY 1";
       SCOPED_TRACE(fast);
       auto plan = engine.query("EXPLAIN QUERY PLAN " + fast, k.params);
       bool checked = false;
@@ -375,6 +375,7 @@ TEST_F(TagPlanTest, ComparisonsCheckedOnTheRowBytesKeepSqlitesRows) {
       auto a = engine.query(fast, k.params);
       auto b = engine.query(slow, k.params);
       EXPECT_EQ(column(a, "_recno"), column(b, "_recno"));
+      EXPECT_EQ(column(a, "importe"), column(b, "importe"));
     }
   }
   // A comparison whose value moves from probe to probe: the hash cannot keep only the rows one probe passes.
