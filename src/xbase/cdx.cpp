@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -659,6 +660,12 @@ CdxNode& CdxFile::node(uint32_t page, int keyLength, char fill) {
   // Moves along a leaf ask for the same page again and again.
   if (lastNode_ && lastPage_ == page && lastNode_->fill == fill && lastNode_->keyLength == keyLength)
     return *lastNode_;
+  Recent& r = recent(page);
+  if (r.epoch == epoch_ && r.page == page && r.node->fill == fill && r.node->keyLength == keyLength) {
+    lastPage_ = page;
+    lastNode_ = r.node;
+    return *r.node;
+  }
   auto it = cache_.find(page);
   if (it != cache_.end()) {
     CdxNode& n = *it->second;
@@ -670,6 +677,7 @@ CdxNode& CdxFile::node(uint32_t page, int keyLength, char fill) {
     }
     lastPage_ = page;
     lastNode_ = &n;
+    r = {page, epoch_, &n};
     return n;
   }
   if (optimistic_ && !lockForMiss()) throw CdxNeedLock{};
@@ -687,6 +695,9 @@ CdxNode& CdxFile::node(uint32_t page, int keyLength, char fill) {
   CdxNode& ref = *n;
   forgetLast();
   cache_[page] = std::move(n);
+  size_t pages = std::min<size_t>(end_ / kPage, 65536);
+  if (recent_.size() < pages) recent_.assign(std::bit_ceil(pages), Recent{});
+  recent(page) = {page, epoch_, &ref};
   return ref;
 }
 
@@ -1090,7 +1101,7 @@ void CdxTag::following(const Cursor& c, int max, std::string_view prefix, std::v
     if (index >= n->size()) {
       if (n->right == kNone) return;
       if (++guard > static_cast<int>(file_.end_ / CdxFile::kPage)) file_.corrupt("sibling links loop");
-      if (file_.optimistic_ && !file_.cache_.count(n->right)) return;  // a look ahead is no reason to lock
+      if (file_.optimistic_ && !file_.cached(n->right)) return;  // a look ahead is no reason to lock
       n = &node(n->right);
       index = 0;
       continue;

@@ -265,10 +265,31 @@ class CdxFile {
   std::vector<uint32_t> reused_;  // pages taken off the file's free list in this update
   uint64_t generation_ = 1;
   std::unordered_map<uint32_t, std::unique_ptr<CdxNode>> cache_;
-  // The page node() gave last; forgotten wherever a cached page may go away.
+  // The page node() gave last, and the pages it gave by their place in the
+  // file, ahead of the hash map (one entry a page of the file, up to 32 MiB
+  // of it): a seek reads a page of each level. Forgotten wherever a cached
+  // page may go away (a new epoch makes every entry stale).
   uint32_t lastPage_ = 0;
   CdxNode* lastNode_ = nullptr;
-  void forgetLast() { lastNode_ = nullptr; }
+  struct Recent {
+    uint32_t page = 0;
+    uint32_t epoch = 0;
+    CdxNode* node = nullptr;
+  };
+  std::vector<Recent> recent_ = std::vector<Recent>(64);  // a power of two
+  uint32_t epoch_ = 1;
+  void forgetLast() {
+    lastNode_ = nullptr;
+    if (++epoch_ == 0) {  // wrapped: no entry may look current
+      recent_.assign(recent_.size(), Recent{});
+      epoch_ = 1;
+    }
+  }
+  Recent& recent(uint32_t page) { return recent_[(page / kPage) & (recent_.size() - 1)]; }
+  bool cached(uint32_t page) {
+    const Recent& r = recent(page);
+    return (r.epoch == epoch_ && r.page == page) || cache_.count(page);
+  }
   std::vector<uint32_t> dirty_;
   std::vector<uint32_t> imaged_;  // pages whose node keeps its image (CdxNode::image_)
   std::unordered_map<uint32_t, uint32_t> pendingFree_;  // freed page -> next, not yet written

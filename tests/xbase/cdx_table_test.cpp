@@ -514,6 +514,48 @@ TEST(CdxTable, MovesInTagOrderSeeWritesMadeBetweenThem) {
   EXPECT_EQ(firstProblem(*t), "");
 }
 
+// Seeks by another open between this one's seeks, each over pages this one
+// has just read: a key appended, a key moved, a row deleted and a field
+// outside the key changed are each seen at the next seek.
+TEST(CdxTable, SeeksSeeWritesMadeBetweenThem) {
+  TempDir dir;
+  CreateOptions opt;
+  opt.tags = {{"code", "code", "", false, false, false}};
+  auto a = Table::create(dir / "s.dbf", {{"code", 'C', 11}, {"cant", 'N', 5}}, opt);
+  auto key = [](int i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "K%010d", i * 10);
+    return std::string(b);
+  };
+  for (int i = 0; i < 3000; ++i) a->append({{"code", Value(key(i))}, {"cant", Value(i)}});
+  auto b = Table::open(dir / "s.dbf");
+  b->setOrder("code");
+  ASSERT_GT(static_cast<DbfTable&>(*b).index()->find("code")->tag->depth(), 1);
+  auto seen = [&](const std::string& k) { return b->seek(Value(k), SeekMode::Exact) ? int(b->get("cant").num()) : -1; };
+  for (int round = 0; round < 2; ++round) {  // the second time over pages of the first
+    SCOPED_TRACE(round);
+    int i = 1000 + round * 1000;
+    const std::string beside = key(i).substr(0, 10) + "5", moved = "A" + key(i + 1).substr(1);
+    ASSERT_EQ(seen(key(i)), i);
+    ASSERT_EQ(seen(beside), -1);
+    a->append({{"code", Value(beside)}, {"cant", Value(7)}});
+    EXPECT_EQ(seen(beside), 7);
+    ASSERT_TRUE(a->go(uint32_t(i + 2)));
+    a->set("code", Value(moved));  // out of this leaf to the first
+    EXPECT_EQ(seen(key(i + 1)), -1);
+    EXPECT_EQ(seen(moved), i + 1);
+    ASSERT_EQ(seen(key(i + 2)), i + 2);
+    ASSERT_TRUE(a->go(uint32_t(i + 3)));
+    a->markDeleted();
+    EXPECT_EQ(seen(key(i + 2)), -1);
+    ASSERT_EQ(seen(key(i + 3)), i + 3);
+    ASSERT_TRUE(a->go(uint32_t(i + 4)));
+    a->set("cant", Value(-2));
+    EXPECT_EQ(seen(key(i + 3)), -2);
+  }
+  EXPECT_EQ(firstProblem(*b), "");
+}
+
 // A tag this engine cannot evaluate: the table stays readable, every write refuses.
 TEST(CdxTable, TagThatCannotBeEvaluatedMakesWritesRefuse) {
   TempDir dir;
