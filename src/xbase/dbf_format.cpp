@@ -302,24 +302,31 @@ bool windowNumber(const __m128i v, double& out) {
   const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('0'));
   const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t);
   const __m128i isBlank = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(' ')), _mm_set1_epi8(' '));  // or NUL
-  const unsigned digit = unsigned(_mm_movemask_epi8(isDigit));  // bit i: byte i
-  const unsigned blank = unsigned(_mm_movemask_epi8(isBlank));
-  const unsigned point = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.'))));
-  const unsigned minus = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
-  // Blanks first, then at most one minus, then digits and at most one point.
-  if ((digit | blank | point | minus) != 0xFFFF || (blank & (blank + 1)) || (minus && minus != blank + 1) ||
-      (point & (point - 1)))
+  const __m128i isPoint = _mm_cmpeq_epi8(v, _mm_set1_epi8('.')), isMinus = _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
+  const unsigned known = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(isDigit, isBlank),
+                                                                  _mm_or_si128(isPoint, isMinus))));
+  const unsigned blank = unsigned(_mm_movemask_epi8(isBlank));  // bit i: byte i
+  const unsigned point = unsigned(_mm_movemask_epi8(isPoint));
+  const unsigned minus = unsigned(_mm_movemask_epi8(isMinus));
+  // Blanks first, then at most one minus, then digits (1 to 15) and at most one point.
+  const unsigned other = blank | point | minus;
+  if (known != 0xFFFF || (blank & (blank + 1)) || (minus && minus != blank + 1) || (point & (point - 1)) ||
+      other == 0xFFFF || other == 0)
     return false;
-  const int digits = 16 - std::countr_zero(~blank) - (minus != 0) - (point != 0);  // the last byte is no blank
-  if (digits == 0 || digits > 15) return false;
   __m128i d = _mm_and_si128(t, isDigit);  // digit values, 0 elsewhere
   int decimals = 0;
   if (point) {
     // The digits before the point move up into its place.
+    alignas(16) static const uint8_t after[16][16] = {
+#define AFTER(j) {0 > j ? 0xFF : 0, 1 > j ? 0xFF : 0, 2 > j ? 0xFF : 0, 3 > j ? 0xFF : 0, 4 > j ? 0xFF : 0, \
+                  5 > j ? 0xFF : 0, 6 > j ? 0xFF : 0, 7 > j ? 0xFF : 0, 8 > j ? 0xFF : 0, 9 > j ? 0xFF : 0, \
+                  10 > j ? 0xFF : 0, 11 > j ? 0xFF : 0, 12 > j ? 0xFF : 0, 13 > j ? 0xFF : 0, 14 > j ? 0xFF : 0, 15 > j ? 0xFF : 0}
+        AFTER(0), AFTER(1), AFTER(2),  AFTER(3),  AFTER(4),  AFTER(5),  AFTER(6),  AFTER(7),
+        AFTER(8), AFTER(9), AFTER(10), AFTER(11), AFTER(12), AFTER(13), AFTER(14), AFTER(15)};
+#undef AFTER
     int j = std::countr_zero(point);
-    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m128i after = _mm_cmpgt_epi8(index, _mm_set1_epi8(char(j)));
-    d = _mm_or_si128(_mm_and_si128(after, d), _mm_andnot_si128(after, _mm_slli_si128(d, 1)));
+    const __m128i later = _mm_load_si128(reinterpret_cast<const __m128i*>(after[j]));
+    d = _mm_or_si128(_mm_and_si128(later, d), _mm_andnot_si128(later, _mm_slli_si128(d, 1)));
     decimals = 15 - j;
   }
   // Pairs, fours and eights of digits, the first digit the most significant.
