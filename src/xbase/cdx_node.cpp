@@ -144,11 +144,23 @@ void CdxNode::decode(const uint8_t* page, int kl, char fillByte, const std::stri
 
 int CdxNode::entryCost(int i, int prev) const {
   int dup, trail;
-  compress(key(i), prev >= 0 ? key(prev) : std::string_view(), fill, dup, trail);
+  if (prev == i - 1)
+    entryCounts(i, dup, trail);
+  else
+    compress(key(i), prev >= 0 ? key(prev) : std::string_view(), fill, dup, trail);
   return keyLength - dup - trail;
 }
 
 void CdxNode::entryCounts(int i, int& dup, int& trail) const {
+  if (image_ && i < clean_) {  // as the page holds them
+    const uint8_t* page = image_.get();
+    const int recBits = page[20], dupBits = page[21], nb = page[23];
+    uint64_t v = 0;
+    for (int b = nb - 1; b >= 0; --b) v = v << 8 | page[24 + i * nb + b];
+    dup = static_cast<int>(v >> recBits) & ((1 << dupBits) - 1);
+    trail = static_cast<int>(v >> (recBits + dupBits)) & ((1 << page[22]) - 1);
+    return;
+  }
   compress(key(i), i > 0 ? key(i - 1) : std::string_view(), fill, dup, trail);
 }
 
