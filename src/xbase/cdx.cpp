@@ -328,6 +328,7 @@ void CdxFile::load() {
   cache_.clear();
   imaged_.clear();
   dirty_.clear();
+  early_.clear();
   pendingFree_.clear();
   ++generation_;
   loadTags();
@@ -578,22 +579,49 @@ void CdxFile::commit(Order order) {
     for (size_t i = 0; i < outs_.size(); ++i)
       if (outs_[i].at < diskEnd_ && reused(outs_[i].at)) inUse_.push_back(i);
     writeInOrder(inUse_);
+    // A tag's new root (its old root split in two) before the old root lets
+    // go of the half the new page took; when keys come out, after.
+    auto writeRoots = [&] {
+      for (auto& t : tags_)
+        if (t && t->root_ != kNone && t->root_ != t->diskRoot_) {
+          uint8_t r[4];
+          put32(r, t->root_);
+          writeRaw(t->header_, r, 4);
+          t->diskRoot_ = t->root_;
+        }
+      if (directory_->root_ != directory_->diskRoot_) {
+        uint8_t r[4];
+        put32(r, directory_->root_);
+        writeRaw(0, r, 4);
+        directory_->diskRoot_ = directory_->root_;
+      }
+    };
+    if (order == Order::Inserts) writeRoots();
+    // A page that takes an entry from its sibling (shiftToSibling) before
+    // the parent that sends searches to it and the sibling that lets go.
+    std::sort(early_.begin(), early_.end());
+    auto early = [&](uint32_t at) { return std::binary_search(early_.begin(), early_.end(), at); };
+    inUse_.clear();
+    for (size_t i = 0; i < outs_.size(); ++i)
+      if (outs_[i].at < diskEnd_ && !reused(outs_[i].at) && early(outs_[i].at)) inUse_.push_back(i);
+    writeInOrder(inUse_);
     // Each page in use after (for Inserts; before, for Erases) every changed
     // page above it: a parent that takes a new page's entry before the page it
     // split from lets go of its keys, a separator that rises before its key.
     inUse_.clear();
     for (size_t i = 0; i < outs_.size(); ++i)
-      if (outs_[i].at < diskEnd_ && !reused(outs_[i].at)) inUse_.push_back(i);
+      if (outs_[i].at < diskEnd_ && !reused(outs_[i].at) && !early(outs_[i].at)) inUse_.push_back(i);
     if (inUse_.size() > 1) {
       auto index = [&](uint32_t at) -> long {
         auto it = std::lower_bound(outs_.begin(), outs_.end(), at, [](const Out& o, uint32_t a) { return o.at < a; });
         return it != outs_.end() && it->at == at ? long(it - outs_.begin()) : -1;
       };
-      // Depth below the highest changed page: the changed pages above it. Each
-      // page's changed parent is found in one pass over their children (keys
-      // that come in order change every page down the right edge).
+      // Depth below the highest changed page: the changed pages above it, new
+      // ones too (a page whose parent split hangs from the new page, which
+      // hangs from the page in use above). Each page's changed parent is found
+      // in one pass over their children.
       std::vector<long> parent(outs_.size(), -1);
-      for (size_t i : inUse_) {
+      for (size_t i = 0; i < outs_.size(); ++i) {
         if (outs_[i].leaf) continue;
         for (uint32_t c : cache_.at(outs_[i].at)->children) {
           long j = index(c);
@@ -617,17 +645,7 @@ void CdxFile::commit(Order order) {
       put32(raw, next);
       writeRaw(p, raw, sizeof raw);
     }
-    for (auto& t : tags_)
-      if (t && t->root_ != kNone && t->root_ != t->diskRoot_) {
-        uint8_t r[4];
-        put32(r, t->root_);
-        writeRaw(t->header_, r, 4);
-      }
-    if (directory_->root_ != directory_->diskRoot_) {
-      uint8_t r[4];
-      put32(r, directory_->root_);
-      writeRaw(0, r, 4);
-    }
+    writeRoots();
     if (freeHead_ != diskFreeHead_) {
       uint8_t h[4];
       put32(h, freeHead_);
@@ -650,6 +668,7 @@ void CdxFile::commit(Order order) {
   for (const Out& o : outs_)
     if (o.leaf) imaged_.push_back(o.at);
   dirty_.clear();
+  early_.clear();
   pendingFree_.clear();
   diskEnd_ = std::max(diskEnd_, end_);
   inPlace_ = tookFromDisk_ = false;
@@ -1243,6 +1262,7 @@ bool CdxTag::shiftToSibling(std::vector<std::pair<uint32_t, int>>& path, size_t 
       CdxNode& parent = node(parentPage);
       std::memcpy(parent.keys.data() + static_cast<size_t>(at - 1) * kl, l.key(l.size() - 1).data(), kl);
       parent.recnos[static_cast<size_t>(at - 1)] = l.recnos.back();
+      file_.early_.push_back(lp);
       file_.markDirty(lp);
       file_.markDirty(page);
       file_.markDirty(parentPage);
@@ -1259,6 +1279,7 @@ bool CdxTag::shiftToSibling(std::vector<std::pair<uint32_t, int>>& path, size_t 
       CdxNode& parent = node(parentPage);
       std::memcpy(parent.keys.data() + static_cast<size_t>(at) * kl, self.key(self.size() - 1).data(), kl);
       parent.recnos[static_cast<size_t>(at)] = self.recnos.back();
+      file_.early_.push_back(rp);
       file_.markDirty(rp);
       file_.markDirty(page);
       file_.markDirty(parentPage);

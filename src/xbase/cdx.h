@@ -160,7 +160,9 @@ class CdxFile {
   // a writer killed half way leaves readable: new pages (from the end of the
   // file, or off the free list once the header no longer lists them) before
   // the pages that come to point at them; of the pages already in use, for
-  // Order::Inserts the interior pages before the leaves (a separator raised
+  // Order::Inserts a tag's new root and a page taking an entry from its
+  // sibling first, then the interior pages before the leaves, each after
+  // every changed page above it, new ones included (a separator raised
   // before its key arrives, a new page's entry before its old neighbour lets
   // go of its keys), for Order::Erases the leaves first; then the freed
   // pages, the tag roots and the change counter. A failed write before any
@@ -291,6 +293,7 @@ class CdxFile {
     return (r.epoch == epoch_ && r.page == page) || cache_.count(page);
   }
   std::vector<uint32_t> dirty_;
+  std::vector<uint32_t> early_;   // pages in use written before the others (see commit)
   std::vector<uint32_t> imaged_;  // pages whose node keeps its image (CdxNode::image_)
   std::unordered_map<uint32_t, uint32_t> pendingFree_;  // freed page -> next, not yet written
   std::unique_ptr<CdxTag> directory_;

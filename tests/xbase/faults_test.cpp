@@ -3,7 +3,9 @@
 // I/O error or a short write, for every n an operation has. Afterwards the
 // table, its memo and its index are as they were, or the table refuses further
 // writes naming the file; and every row is found through every tag by its key.
+// The same wrapper ends a forked writer before its n-th write, for every n.
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <functional>
 #include <map>
 
+#include "xbase/cdx.h"
 #include "xbase/dbf_table.h"
 #include "xbase/error.h"
 #include "xbase/table.h"
@@ -27,11 +30,13 @@ enum class Fault { Full, Io, Short };
 Fault fault = Fault::Full;
 int failAt = 0;  // 0: no fault
 int seen = 0;
+int stopAt = 0;  // a forked writer ends before this write, as if killed
 
 }  // namespace
 
 extern "C" ssize_t __real_pwrite(int fd, const void* buf, size_t n, off_t off);
 extern "C" ssize_t __wrap_pwrite(int fd, const void* buf, size_t n, off_t off) {
+  if (stopAt > 0 && --stopAt == 0) _exit(9);
   if (failAt > 0) {
     ++seen;
     if (seen == failAt) {
@@ -197,4 +202,58 @@ TEST(FailedWrites, LeaveTheTableAsItWasOrRefuseFurtherWrites) {
   // Both outcomes occur: failures before anything in use was written are undone.
   EXPECT_GT(restored, 0);
   EXPECT_GT(refused, 0);
+}
+
+// A writer stopped before any one write of an index update: every key it had
+// before is still found by a search. Keys of 100 bytes that share little, so
+// that leaves hold four or five and interior pages four: inserts split the
+// root, hand entries to a sibling with room and split interior pages.
+TEST(StoppedWriters, LeaveEveryKeyFoundAtEveryWriteOfAnInsert) {
+  TempDir dir;
+  const auto path = dir / "s.cdx", saved = dir / "saved.cdx";
+  {
+    auto f = CdxFile::create(path);
+    f->createTag({"K", "K", "", 100, false, false, false, ' '}, [](std::string&, uint32_t&) { return false; });
+    f->commit();
+  }
+  auto key = [](int i) {
+    char head[8];
+    std::snprintf(head, sizeof head, "%04d", i * 389 % 1000);  // all over the tree
+    return std::string(head) + std::string(96, 'x');
+  };
+  int stops = 0;
+  for (int k = 0; k < 90; ++k) {
+    std::filesystem::copy_file(path, saved, std::filesystem::copy_options::overwrite_existing);
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE("key " + std::to_string(k) + ", stopped before write " + std::to_string(n));
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        auto f = CdxFile::open(path);
+        f->lockExclusive();
+        f->tag("K")->insert(key(k), uint32_t(k + 1));
+        stopAt = n;
+        f->commit();
+        _exit(0);
+      }
+      int st = 0;
+      waitpid(pid, &st, 0);
+      ASSERT_TRUE(WIFEXITED(st));
+      if (WEXITSTATUS(st) == 0) break;  // fewer writes than n: the insert is in
+      ++stops;
+      auto f = CdxFile::open(path, true);
+      CdxTag& t = *f->tag("K");
+      for (int j = 0; j < k; ++j) {
+        auto c = t.lowerBound(key(j), uint32_t(j + 1));
+        EXPECT_TRUE(c.valid && c.key == key(j) && c.recno == uint32_t(j + 1)) << "key " << j << " is not found";
+      }
+      if (HasFailure()) return;
+      std::filesystem::copy_file(saved, path, std::filesystem::copy_options::overwrite_existing);
+    }
+  }
+  auto f = CdxFile::open(path, true);
+  EXPECT_TRUE(f->check().empty()) << f->check().front();
+  EXPECT_EQ(f->tag("K")->count(), 90u);
+  EXPECT_GE(f->tag("K")->depth(), 4);
+  EXPECT_GT(stops, 90 * 3);
 }
