@@ -580,7 +580,8 @@ void CdxFile::commit(Order order) {
       if (outs_[i].at < diskEnd_ && reused(outs_[i].at)) inUse_.push_back(i);
     writeInOrder(inUse_);
     // A tag's new root (its old root split in two) before the old root lets
-    // go of the half the new page took; when keys come out, after.
+    // go of the half the new page took; when keys come out, after the pages
+    // in use (a root handed down to its child).
     auto writeRoots = [&] {
       for (auto& t : tags_)
         if (t && t->root_ != kNone && t->root_ != t->diskRoot_) {
@@ -639,13 +640,14 @@ void CdxFile::commit(Order order) {
       std::stable_sort(inUse_.begin(), inUse_.end(), [&](size_t a, size_t b) { return rank(a) < rank(b); });
     }
     writeInOrder(inUse_);
-    // 4. Pages no tree points at any more join the free list.
+    // 4. Pages no tree points at any more join the free list, once the
+    // roots no longer point at them either (a root handed down to its child).
+    writeRoots();
     for (auto& [p, next] : pendingFree_) {
       uint8_t raw[512] = {};
       put32(raw, next);
       writeRaw(p, raw, sizeof raw);
     }
-    writeRoots();
     if (freeHead_ != diskFreeHead_) {
       uint8_t h[4];
       put32(h, freeHead_);
@@ -934,7 +936,11 @@ void CdxFile::freeTree(uint32_t root, int keyLength, char fill) {
   while (!stack.empty()) {
     auto [p, depth] = stack.back();
     stack.pop_back();
-    if (depth > kMaxDepth || !seen.insert(p).second) corrupt("tree loops at page " + std::to_string(p));
+    if (depth > kMaxDepth) corrupt("tree loops at page " + std::to_string(p));
+    // Reached twice: a writer stopped between a page taking an entry from its
+    // sibling and the sibling letting go of it. Freed once, so that the
+    // rebuild that mends it goes through.
+    if (!seen.insert(p).second) continue;
     CdxNode& n = node(p, keyLength, fill);
     if (!n.leaf())
       for (uint32_t c : n.children) stack.emplace_back(c, depth + 1);

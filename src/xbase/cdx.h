@@ -164,8 +164,8 @@ class CdxFile {
   // sibling first, then the interior pages before the leaves, each after
   // every changed page above it, new ones included (a separator raised
   // before its key arrives, a new page's entry before its old neighbour lets
-  // go of its keys), for Order::Erases the leaves first; then the freed
-  // pages, the tag roots and the change counter. A failed write before any
+  // go of its keys), for Order::Erases the leaves first; then the tag roots,
+  // the freed pages and the free-list head. A failed write before any
   // page in use was touched truncates the file to where it was and leaves
   // it as before; one after marks the file damaged (see damage()).
   enum class Order { Inserts, Erases };

@@ -205,10 +205,12 @@ TEST(FailedWrites, LeaveTheTableAsItWasOrRefuseFurtherWrites) {
 }
 
 // A writer stopped before any one write of an index update: every key it had
-// before is still found by a search. Keys of 100 bytes that share little, so
-// that leaves hold four or five and interior pages four: inserts split the
-// root, hand entries to a sibling with room and split interior pages.
-TEST(StoppedWriters, LeaveEveryKeyFoundAtEveryWriteOfAnInsert) {
+// before (but the one it takes out) is still found by a search, and the tag
+// can be rebuilt. Keys of 100 bytes that share little, so that leaves hold
+// four or five and interior pages four: inserts split the root, hand entries
+// to a sibling with room and split interior pages; erases empty pages and
+// hand the root down.
+TEST(StoppedWriters, LeaveEveryKeyFoundAtEveryWriteOfAnInsertOrErase) {
   TempDir dir;
   const auto path = dir / "s.cdx", saved = dir / "saved.cdx";
   {
@@ -216,44 +218,69 @@ TEST(StoppedWriters, LeaveEveryKeyFoundAtEveryWriteOfAnInsert) {
     f->createTag({"K", "K", "", 100, false, false, false, ' '}, [](std::string&, uint32_t&) { return false; });
     f->commit();
   }
+  constexpr int kKeys = 90;
   auto key = [](int i) {
     char head[8];
     std::snprintf(head, sizeof head, "%04d", i * 389 % 1000);  // all over the tree
     return std::string(head) + std::string(96, 'x');
   };
-  int stops = 0;
-  for (int k = 0; k < 90; ++k) {
+  std::vector<bool> in(kKeys);
+  int stops = 0, deepest = 0;
+  for (int step = 0; step < 2 * kKeys; ++step) {
+    const bool inserting = step < kKeys;
+    const int k = inserting ? step : (step - kKeys) * 7 % kKeys;
     std::filesystem::copy_file(path, saved, std::filesystem::copy_options::overwrite_existing);
     for (int n = 1;; ++n) {
-      SCOPED_TRACE("key " + std::to_string(k) + ", stopped before write " + std::to_string(n));
+      SCOPED_TRACE(std::string(inserting ? "insert" : "erase") + " of key " + std::to_string(k) +
+                   ", stopped before write " + std::to_string(n));
       pid_t pid = fork();
       ASSERT_GE(pid, 0);
       if (pid == 0) {
         auto f = CdxFile::open(path);
         f->lockExclusive();
-        f->tag("K")->insert(key(k), uint32_t(k + 1));
+        if (inserting)
+          f->tag("K")->insert(key(k), uint32_t(k + 1));
+        else
+          f->tag("K")->erase(key(k), uint32_t(k + 1));
         stopAt = n;
-        f->commit();
+        f->commit(inserting ? CdxFile::Order::Inserts : CdxFile::Order::Erases);
         _exit(0);
       }
       int st = 0;
       waitpid(pid, &st, 0);
       ASSERT_TRUE(WIFEXITED(st));
-      if (WEXITSTATUS(st) == 0) break;  // fewer writes than n: the insert is in
+      if (WEXITSTATUS(st) == 0) break;  // fewer writes than n: the update is in
       ++stops;
       auto f = CdxFile::open(path, true);
       CdxTag& t = *f->tag("K");
-      for (int j = 0; j < k; ++j) {
+      deepest = std::max(deepest, t.depth());
+      for (int j = 0; j < kKeys; ++j) {
+        if (!in[size_t(j)] || j == k) continue;
         auto c = t.lowerBound(key(j), uint32_t(j + 1));
         EXPECT_TRUE(c.valid && c.key == key(j) && c.recno == uint32_t(j + 1)) << "key " << j << " is not found";
       }
       if (HasFailure()) return;
+      // The rebuild that mends what the writer left goes through.
+      auto w = CdxFile::open(path);
+      w->lockExclusive();
+      int at = 0;
+      w->createTag(w->tag("K")->def(), [&](std::string& kk, uint32_t& r) {
+        while (at < kKeys && !in[size_t(at)]) ++at;
+        if (at == kKeys) return false;
+        kk = key(at);
+        r = uint32_t(++at);
+        return true;
+      });
+      w->commit();
+      w->unlock();
+      ASSERT_TRUE(w->check().empty()) << w->check().front();
       std::filesystem::copy_file(saved, path, std::filesystem::copy_options::overwrite_existing);
     }
+    in[size_t(k)] = inserting;
   }
   auto f = CdxFile::open(path, true);
   EXPECT_TRUE(f->check().empty()) << f->check().front();
-  EXPECT_EQ(f->tag("K")->count(), 90u);
-  EXPECT_GE(f->tag("K")->depth(), 4);
-  EXPECT_GT(stops, 90 * 3);
+  EXPECT_EQ(f->tag("K")->count(), 0u);
+  EXPECT_GE(deepest, 4);
+  EXPECT_GT(stops, 2 * kKeys * 2);
 }
