@@ -327,6 +327,7 @@ void CdxFile::load() {
   forgetLast();
   cache_.clear();
   imaged_.clear();
+  written_.clear();
   dirty_.clear();
   early_.clear();
   pendingFree_.clear();
@@ -482,8 +483,7 @@ CdxFile::KeptPages CdxFile::keepPages() {
   if (!identify(fd_, k) || !unchanged()) return k;
   std::memcpy(k.stamp, stamp_, 8);
   forgetLast();
-  for (uint32_t p : imaged_)
-    if (auto it = cache_.find(p); it != cache_.end()) it->second->dropImage();
+  for (auto& [p, n] : imaged_) dropImage(*n);
   imaged_.clear();
   k.pages = std::move(cache_);
   cache_.clear();
@@ -503,6 +503,26 @@ void CdxFile::adoptPages(KeptPages&& kept) {
 
 void CdxFile::markDirty(uint32_t page) { dirty_.push_back(page); }
 
+void CdxFile::keepImage(CdxNode& n, const uint8_t* image) {
+  std::unique_ptr<uint8_t[]> spare;
+  if (!spareImages_.empty()) {
+    spare = std::move(spareImages_.back());
+    spareImages_.pop_back();
+  }
+  n.keepImage(image, spare);
+  if (spare) spareImages_.push_back(std::move(spare));
+}
+
+void CdxFile::dropImage(CdxNode& n) {
+  if (auto room = n.dropImage(); room && spareImages_.size() < 64) spareImages_.push_back(std::move(room));
+}
+
+void CdxFile::uncache(uint32_t page) {
+  cache_.erase(page);
+  imaged_.erase(std::remove_if(imaged_.begin(), imaged_.end(), [&](const auto& e) { return e.first == page; }),
+                imaged_.end());
+}
+
 void CdxFile::writeStamp() {
   uint8_t s[8];
   put32(s, freeHead_);
@@ -520,13 +540,17 @@ void CdxFile::commit(Order order) {
   // Every page encoded before the first write: one that overflows fails the
   // update with the file untouched.
   outs_.clear();
+  written_.clear();
   images_.resize(dirty_.size() * kPage);
   for (uint32_t p : dirty_) {
     auto it = cache_.find(p);
     if (it == cache_.end()) continue;  // freed since
     uint8_t* image = images_.data() + outs_.size() * kPage;
     if (!it->second->encode(image)) corrupt("page " + std::to_string(p) + " overflows");
-    it->second->keepImage(image);
+    if (it->second->leaf()) {
+      keepImage(*it->second, image);
+      written_.emplace_back(p, it->second.get());
+    }
     outs_.push_back({p, it->second->leaf()});
   }
   auto imageOf = [&](size_t i) { return images_.data() + i * kPage; };
@@ -663,12 +687,10 @@ void CdxFile::commit(Order order) {
   directory_->diskRoot_ = directory_->root_;
   // Images stay with the pages just written, which the next update is the
   // likeliest to change (the last leaf, for keys that come in order).
-  for (uint32_t p : imaged_)
-    if (!std::binary_search(dirty_.begin(), dirty_.end(), p))
-      if (auto it = cache_.find(p); it != cache_.end()) it->second->dropImage();
-  imaged_.clear();
-  for (const Out& o : outs_)
-    if (o.leaf) imaged_.push_back(o.at);
+  for (auto& [p, n] : imaged_)
+    if (!std::binary_search(dirty_.begin(), dirty_.end(), p)) dropImage(*n);
+  imaged_.swap(written_);
+  written_.clear();
   dirty_.clear();
   early_.clear();
   pendingFree_.clear();
@@ -710,8 +732,8 @@ CdxNode& CdxFile::node(uint32_t page, int keyLength, char fill) {
   // A leaf read for an update is likely to be written by it. Only a page
   // packed as this engine packs it (its key bytes known) is copied from.
   if (exclusive_ && n->leaf() && n->cost_ >= 0) {
-    n->keepImage(raw);
-    imaged_.push_back(page);
+    keepImage(*n, raw);
+    imaged_.emplace_back(page, n.get());
   }
   CdxNode& ref = *n;
   forgetLast();
@@ -744,7 +766,7 @@ uint32_t CdxFile::allocPage() {
     end_ += kPage;
   }
   forgetLast();
-  cache_.erase(p);
+  uncache(p);
   return p;
 }
 
@@ -757,7 +779,7 @@ uint32_t CdxFile::allocHeader() {
 void CdxFile::freePage(uint32_t page) {
   // Written at commit, so that a discarded update leaves the pages as they were.
   forgetLast();
-  cache_.erase(page);
+  uncache(page);
   pendingFree_[page] = freeHead_;
   freeHead_ = page;
 }

@@ -294,7 +294,13 @@ class CdxFile {
   }
   std::vector<uint32_t> dirty_;
   std::vector<uint32_t> early_;   // pages in use written before the others (see commit)
-  std::vector<uint32_t> imaged_;  // pages whose node keeps its image (CdxNode::image_)
+  // Cached pages whose node keeps its image (CdxNode::image_), and those
+  // given one by the commit under way.
+  std::vector<std::pair<uint32_t, CdxNode*>> imaged_, written_;
+  std::vector<std::unique_ptr<uint8_t[]>> spareImages_;  // room of images dropped, for the next
+  void keepImage(CdxNode& n, const uint8_t* image);
+  void dropImage(CdxNode& n);
+  void uncache(uint32_t page);  // out of cache_, and out of imaged_
   std::unordered_map<uint32_t, uint32_t> pendingFree_;  // freed page -> next, not yet written
   std::unique_ptr<CdxTag> directory_;
   std::vector<std::unique_ptr<CdxTag>> tags_;
@@ -337,10 +343,12 @@ struct CdxNode {
   // (one entry, for a key that goes at the end).
   std::unique_ptr<uint8_t[]> image_;
   int clean_ = 0;
-  void keepImage(const uint8_t* page);  // page holds the leaf as it is now
-  void dropImage() {
-    image_.reset();
+  // page holds the leaf as it is now; spare: room to copy it to, when the
+  // node has none (spare comes back when unused).
+  void keepImage(const uint8_t* page, std::unique_ptr<uint8_t[]>& spare);
+  std::unique_ptr<uint8_t[]> dropImage() {  // the room it took
     clean_ = 0;
+    return std::move(image_);
   }
   void changed() { cost_ = -1; clean_ = 0; }
   void removed(int i) { cost_ = -1; clean_ = std::min(clean_, i); }

@@ -169,9 +169,9 @@ void CdxNode::setKeyBytes(int bytes) {
   maxRec_ = recnos.empty() ? 0 : *std::max_element(recnos.begin(), recnos.end());
 }
 
-void CdxNode::keepImage(const uint8_t* page) {
+void CdxNode::keepImage(const uint8_t* page, std::unique_ptr<uint8_t[]>& spare) {
   if (!leaf()) return;
-  if (!image_) image_.reset(new uint8_t[512]);
+  if (!image_) image_ = spare ? std::move(spare) : std::unique_ptr<uint8_t[]>(new uint8_t[512]);
   std::memcpy(image_.get(), page, 512);
   clean_ = size();
 }
