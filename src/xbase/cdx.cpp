@@ -1137,7 +1137,16 @@ void CdxTag::next(Cursor& c) {
       return;
     }
   }
+  if (c.index + 1 < node(c.page).size()) {
+    positionAt(c, c.page, c.index + 1);
+    return;
+  }
+  // A writer stopped after a page's entries went to its right sibling and
+  // before the page let go of them leaves them in both: pass over the copies.
+  const std::string key = c.key;
+  const uint32_t rec = c.recno;
   positionAt(c, c.page, c.index + 1);
+  while (c.valid && (c.key < key || (c.key == key && c.recno <= rec))) positionAt(c, c.page, c.index + 1);
 }
 
 void CdxTag::following(const Cursor& c, int max, std::string_view prefix, std::vector<uint32_t>& out) {
@@ -1170,7 +1179,15 @@ void CdxTag::prev(Cursor& c) {
     }
     if (c.index < 0) c.index = -1 - c.index;
   }
+  if (c.index > 0) {
+    positionAt(c, c.page, c.index - 1);
+    return;
+  }
+  // The copies such a writer leaves in the left sibling, as in next().
+  const std::string key = c.key;
+  const uint32_t rec = c.recno;
   positionAt(c, c.page, c.index - 1);
+  while (c.valid && (c.key > key || (c.key == key && c.recno >= rec))) positionAt(c, c.page, c.index - 1);
 }
 
 void CdxTag::walk(const std::function<bool(std::string_view key, uint32_t recno)>& fn) {

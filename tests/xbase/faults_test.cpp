@@ -258,6 +258,14 @@ TEST(StoppedWriters, LeaveEveryKeyFoundAtEveryWriteOfAnInsertOrErase) {
         if (!in[size_t(j)] || j == k) continue;
         auto c = t.lowerBound(key(j), uint32_t(j + 1));
         EXPECT_TRUE(c.valid && c.key == key(j) && c.recno == uint32_t(j + 1)) << "key " << j << " is not found";
+        // Moving on from it never comes back to what it passed: the copies a
+        // page handed to its sibling and still holds are not given twice.
+        auto n = c;
+        t.next(n);
+        EXPECT_TRUE(!n.valid || n.key > c.key || (n.key == c.key && n.recno > c.recno)) << "next of key " << j;
+        auto p = c;
+        t.prev(p);
+        EXPECT_TRUE(!p.valid || p.key < c.key || (p.key == c.key && p.recno < c.recno)) << "prev of key " << j;
       }
       if (HasFailure()) return;
       // The rebuild that mends what the writer left goes through.
