@@ -51,10 +51,8 @@ ReturnCheck confirmReturn(const std::vector<CurLine>& lines, const std::string& 
 }
 
 forms::TextBox* displayBox(QWidget* parent, const char* name, int chars) {
-  auto* t = new forms::TextBox(parent);
-  t->setObjectName(QString::fromLatin1(name));
-  t->setMinimumWidth(t->fontMetrics().averageCharWidth() * chars);
-  displayOnly(t);
+  forms::TextBox* t = common::displayBox(parent, name, chars);
+  legibleWhenDisabled(t);
   return t;
 }
 
