@@ -67,7 +67,8 @@ bool fromDeclType(const char* decl, Column& col) {
 
 // What the values of a computed column tell of its type.
 struct Seen {
-  bool declared = false;
+  bool declared = false;  // a column of a table, typed as it comes
+  xbase::Type want = xbase::Type::Character;
   bool integer = false, real = false, text = false;
   bool allDate = true, allDateTime = true;
   int textWidth = 0, intDigits = 1, decimals = 0;
@@ -292,6 +293,7 @@ Cursor Engine::run(std::string name, std::string_view sql, const Params& params,
       const char* name = sqlite3_column_name(st.s, i);
       columns[size_t(i)].name = name ? name : "";
       seen[size_t(i)].declared = fromDeclType(sqlite3_column_decltype(st.s, i), columns[size_t(i)]);
+      seen[size_t(i)].want = columns[size_t(i)].valueType();
     }
 
     int rc;
@@ -299,24 +301,38 @@ Cursor Engine::run(std::string name, std::string_view sql, const Params& params,
       std::vector<xbase::Value> row(static_cast<size_t>(n));
       for (int i = 0; i < n; ++i) {
         Seen& s = seen[size_t(i)];
-        switch (sqlite3_column_type(st.s, i)) {
-          case SQLITE_INTEGER:
-          case SQLITE_FLOAT: {
-            bool isReal = sqlite3_column_type(st.s, i) == SQLITE_FLOAT;
-            double v = isReal ? sqlite3_column_double(st.s, i) : double(sqlite3_column_int64(st.s, i));
-            row[size_t(i)] = xbase::Value(v);
+        xbase::Value& out = row[size_t(i)];
+        const int type = sqlite3_column_type(st.s, i);
+        if (type == SQLITE_NULL) {
+          if (s.declared) out = typed(columns[size_t(i)], xbase::Value());
+          continue;
+        }
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+          bool isReal = type == SQLITE_FLOAT;
+          double v = isReal ? sqlite3_column_double(st.s, i) : double(sqlite3_column_int64(st.s, i));
+          out = xbase::Value(v);
+          if (!s.declared)
             s.number(v, isReal);
+          else if (s.want != xbase::Type::Numeric)
+            out = typed(columns[size_t(i)], std::move(out));
+          continue;
+        }
+        const char* p = static_cast<const char*>(sqlite3_column_blob(st.s, i));
+        std::string_view v(p ? p : "", size_t(sqlite3_column_bytes(st.s, i)));
+        if (!s.declared) {
+          s.string(v);
+          out = xbase::Value(v);
+          continue;
+        }
+        // A column of a table: its type is known, so the value takes it now
+        // (as typed() would at the end) and only the width of text is watched.
+        switch (s.want) {
+          case xbase::Type::Character:
+            if (int(v.size()) > s.textWidth) s.textWidth = std::max(s.textWidth, int(codePoints(v)));
+            out = xbase::Value(v);
             break;
-          }
-          case SQLITE_TEXT:
-          case SQLITE_BLOB: {
-            const char* p = static_cast<const char*>(sqlite3_column_blob(st.s, i));
-            std::string v(p ? p : "", size_t(sqlite3_column_bytes(st.s, i)));
-            s.string(v);
-            row[size_t(i)] = xbase::Value(std::move(v));
-            break;
-          }
-          default: break;
+          case xbase::Type::Date: out = xbase::Value(parseIsoDate(v).value_or(xbase::Date{})); break;
+          default: out = typed(columns[size_t(i)], xbase::Value(v)); break;
         }
       }
       rows.push_back(std::move(row));
@@ -346,7 +362,8 @@ Cursor Engine::run(std::string name, std::string_view sql, const Params& params,
   }
   Cursor cursor(std::move(name), columns, mode);
   for (auto& row : rows) {
-    for (int i = 0; i < n; ++i) row[size_t(i)] = typed(columns[size_t(i)], std::move(row[size_t(i)]));
+    for (int i = 0; i < n; ++i)
+      if (!seen[size_t(i)].declared) row[size_t(i)] = typed(columns[size_t(i)], std::move(row[size_t(i)]));
     cursor.appendRow(std::move(row));
   }
   cursor.goTop();

@@ -146,6 +146,25 @@ TEST_F(EngineTest, GroupedQueryTakesBareColumnsFromOneRowOfTheGroup) {
   EXPECT_EQ(cols[7].type, 'N');
 }
 
+// A column of a field is as wide as its longest value, counted in letters:
+// a union can give it longer text than the field it is named after.
+TEST_F(EngineTest, ATextColumnIsAsWideAsItsLongestValueInLetters) {
+  makeTable(dir.path(), "NOMBRES", {{"CORTO", 'C', 4}, {"LARGO", 'C', 20}},
+            {{"\xC3\x91" "AND", "CA\xC3\x91\xC3\x93N AZUL"}, {"AB", "DOS"}});
+  struct Case { const char* sql; int width; };
+  const Case cases[] = {
+      {"SELECT corto FROM nombres", 4},
+      {"SELECT corto FROM nombres UNION ALL SELECT largo FROM nombres", 10},  // 12 bytes
+      {"SELECT largo FROM nombres WHERE largo = 'DOS' UNION ALL SELECT corto FROM nombres", 20},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.sql);
+    auto c = engine.query(k.sql);
+    ASSERT_EQ(c.columns()[0].type, 'C');
+    EXPECT_EQ(c.columns()[0].width, k.width);
+  }
+}
+
 TEST_F(EngineTest, HavingKeepsOrdersByTheSumOfTheirBalances) {
   const std::string sql =
       "SELECT p.fecha, p.factura, p.numcli, p.nombre FROM pedidos p JOIN dpedidos d ON d.factura = p.factura "
