@@ -699,6 +699,18 @@ void CdxFile::commit(Order order) {
   reused_.clear();
 }
 
+CdxNode* CdxFile::cachedNode(uint32_t page, int keyLength, char fill) {
+  CdxNode* n = nullptr;
+  if (lastNode_ && lastPage_ == page) {
+    n = lastNode_;
+  } else if (const Recent& r = recent(page); r.epoch == epoch_ && r.page == page) {
+    n = r.node;
+  } else if (auto it = cache_.find(page); it != cache_.end()) {
+    n = it->second.get();
+  }
+  return n && n->fill == fill && n->keyLength == keyLength ? n : nullptr;
+}
+
 CdxNode& CdxFile::node(uint32_t page, int keyLength, char fill) {
   // Moves along a leaf ask for the same page again and again.
   if (lastNode_ && lastPage_ == page && lastNode_->fill == fill && lastNode_->keyLength == keyLength)
@@ -1153,19 +1165,56 @@ void CdxTag::following(const Cursor& c, int max, std::string_view prefix, std::v
   if (!c.valid || c.generation != file_.generation_ || c.index < 0) return;
   const CdxNode* n = &node(c.page);
   int index = c.index + 1, guard = 0;
-  while (static_cast<int>(out.size()) < max) {
+  // Written in place and cut to what was found: a look ahead takes a hundred entries or more.
+  const size_t start = out.size();
+  out.resize(start + static_cast<size_t>(std::max(max, 0)));
+  uint32_t* to = out.data() + start;
+  size_t got = 0;
+  while (static_cast<int>(got) < max) {
     if (index >= n->size()) {
-      if (n->right == kNone) return;
+      if (n->right == kNone) break;
       if (++guard > static_cast<int>(file_.end_ / CdxFile::kPage)) file_.corrupt("sibling links loop");
-      if (file_.optimistic_ && !file_.cached(n->right)) return;  // a look ahead is no reason to lock
+      if (file_.optimistic_ && !file_.cached(n->right)) break;  // a look ahead is no reason to lock
       n = &node(n->right);
+      if (!n->leaf()) file_.corrupt("sibling of a leaf is not a leaf");
       index = 0;
       continue;
     }
-    if (!n->leaf()) file_.corrupt("sibling of a leaf is not a leaf");
-    out.push_back(n->recnos[static_cast<size_t>(index)]);
-    if (!prefix.empty() && n->key(index).compare(0, prefix.size(), prefix) != 0) return;
-    ++index;
+    const int end = std::min(n->size(), index + max - static_cast<int>(got));
+    if (prefix.empty()) {
+      for (; index < end; ++index) to[got++] = n->recnos[static_cast<size_t>(index)];
+      continue;
+    }
+    for (; index < end; ++index) {
+      to[got++] = n->recnos[static_cast<size_t>(index)];
+      if (compareBytes(n->key(index).data(), prefix.data(), prefix.size()) != 0) {
+        out.resize(start + got);
+        return;
+      }
+    }
+  }
+  out.resize(start + got);
+}
+
+bool CdxTag::lowerBoundNear(Cursor& c, std::string_view prefix) {
+  if (static_cast<int>(prefix.size()) > def_.keyLength) prefix = prefix.substr(0, def_.keyLength);
+  const CdxNode* n = leafOf(c);
+  // Only an entry of this leaf below the bound shows that no earlier leaf reaches it.
+  if (!n || compareBytes(n->key(0).data(), prefix.data(), prefix.size()) >= 0) return false;
+  uint32_t page = c.page;
+  for (int hop = 0;; ++hop) {
+    if (n->size() > 0 && compareBytes(n->key(n->size() - 1).data(), prefix.data(), prefix.size()) >= 0) {
+      positionAt(c, page, lowerIndex(*n, prefix, 0));
+      return true;
+    }
+    if (n->right == kNone) {  // every entry is below the bound
+      c.valid = false;
+      return true;
+    }
+    if (hop == 2) return false;
+    page = n->right;
+    n = file_.cachedNode(page, def_.keyLength, def_.fill);
+    if (!n || !n->leaf()) return false;
   }
 }
 

@@ -97,6 +97,14 @@ class CdxTag {
   // The record numbers of up to max entries after c in stored order, while
   // their keys begin with prefix; none when the tree changed since c was set.
   void following(const Cursor& c, int max, std::string_view prefix, std::vector<uint32_t>& out);
+  // Moves that read no page: the leaf c stands in while the tree is as c saw
+  // it (nullptr otherwise), and c put on another entry of it.
+  inline const CdxNode* leafOf(const Cursor& c);
+  inline void moveInLeaf(Cursor& c, const CdxNode& leaf, int index);
+  // c put on lowerBound(prefix) when that lies in the leaf c stands in or in
+  // a cached one after it (seeks in key order, the probes of a join, find the
+  // next key beside the last); false, c as it was, when it cannot tell so.
+  bool lowerBoundNear(Cursor& c, std::string_view prefix);
 
   // Walks every entry in stored order; stop by returning false.
   void walk(const std::function<bool(std::string_view key, uint32_t recno)>& fn);
@@ -288,6 +296,8 @@ class CdxFile {
     }
   }
   Recent& recent(uint32_t page) { return recent_[(page / kPage) & (recent_.size() - 1)]; }
+  // The page when cached and decoded for this key length and fill, else nullptr; reads nothing.
+  CdxNode* cachedNode(uint32_t page, int keyLength, char fill);
   bool cached(uint32_t page) {
     const Recent& r = recent(page);
     return (r.epoch == epoch_ && r.page == page) || cache_.count(page);
@@ -357,5 +367,24 @@ struct CdxNode {
   int entryCost(int i, int prev) const;  // prev -1: none
   void entryCounts(int i, int& dup, int& trail) const;  // against entry i - 1
 };
+
+inline const CdxNode* CdxTag::leafOf(const Cursor& c) {
+  if (!c.valid || c.index < 0 || c.generation != file_.generation_) return nullptr;
+  const CdxNode* n = file_.lastNode_ && file_.lastPage_ == c.page && file_.lastNode_->fill == def_.fill &&
+                             file_.lastNode_->keyLength == def_.keyLength
+                         ? file_.lastNode_
+                         : file_.cachedNode(c.page, def_.keyLength, def_.fill);
+  return n && n->leaf() && c.index < n->size() ? n : nullptr;
+}
+
+inline void CdxTag::moveInLeaf(Cursor& c, const CdxNode& leaf, int index) {
+  c.index = index;
+  c.recno = leaf.recnos[static_cast<size_t>(index)];
+  const char* k = reinterpret_cast<const char*>(leaf.keys.data()) + static_cast<size_t>(index) * leaf.keyLength;
+  if (c.key.size() == static_cast<size_t>(leaf.keyLength))
+    std::copy(k, k + leaf.keyLength, c.key.data());
+  else
+    c.key.assign(k, static_cast<size_t>(leaf.keyLength));
+}
 
 }  // namespace xbase

@@ -66,6 +66,9 @@ class TableIndex {
   // right; only entries added since stay unseen until the next snapshot.
   void beginSnapshot();
   void endSnapshot() { snapshot_ = false; }
+  // The cached pages need no look at the change counter: a read under the
+  // lock, or without it over cached pages checked at its start or its snapshot's.
+  bool cacheTrusted() const { return !writing_ && (readDepth_ > 0 || snapshot_); }
   // Writing: the exclusive lock; then the keys of a row; then commit (or
   // endWrite after the row's keys) or abandon.
   // requireEvaluable false: deleting a tag is allowed even then; repair: a

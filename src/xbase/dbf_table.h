@@ -4,6 +4,7 @@
 // row's lock (or, for appends, the header lock).
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -193,6 +194,12 @@ class DbfTable : public Table {
   void tagGoTop();
   void tagGoBottom();
   void tagSkip(int64_t n);
+  // Moves over the rows read ahead in tag order and the cached pages, when
+  // they need no check (see TableIndex::cacheTrusted); false when they cannot
+  // finish the move, which the moves above then make.
+  bool tagStepInWindow(int dir);
+  std::optional<bool> seekInWindow(const Value& key);
+  const uint8_t* windowRow(IndexedTag& t, const CdxNode& leaf, int index);
 
   std::unique_ptr<TableIndex> index_;
   std::string indexProblem_;  // why a table opened for repair has no index

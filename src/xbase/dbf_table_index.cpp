@@ -28,6 +28,19 @@ struct ReadGuard {
   ReadGuard& operator=(const ReadGuard&) = delete;
 };
 
+// Keys are short: compared a word at a time, without a call.
+bool sameBytes(const uint8_t* a, const char* b, size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return false;
+  }
+  for (; n; --n)
+    if (*a++ != uint8_t(*b++)) return false;
+  return true;
+}
+
 constexpr size_t kChunkBytes = 256 * 1024;
 // Moves in tag order read the rows of the next entries along when they lie
 // within this many bytes of the file (the lines of one document, a tag that
@@ -219,8 +232,69 @@ void DbfTable::syncCursor(IndexedTag& t) {
   }
 }
 
+// The row of a leaf's entry from the rows read ahead, when they hold it and
+// it still has the entry's key; nullptr otherwise (the moves that read the
+// row, under the lock when need be, decide).
+const uint8_t* DbfTable::windowRow(IndexedTag& t, const CdxNode& leaf, int index) {
+  const uint32_t r = leaf.recnos[size_t(index)];
+  if (r - tagBufFirst_ >= tagBufCount_ || tagBufGeneration_ != index_->file().generation()) return nullptr;
+  const uint8_t* row = tagBuf_.data() + size_t(r - tagBufFirst_) * size_t(header_.recordLength);
+  std::string_view key = leaf.key(index);
+  if (t.fastField >= 0) {
+    if (!sameBytes(row + format_.slots()[size_t(t.fastField)].offset, key.data(), key.size())) return nullptr;
+  } else if (!index_->keyOf(t, r, row, keyBuf_) || keyBuf_ != key) {
+    return nullptr;
+  }
+  return row;
+}
+
+bool DbfTable::tagStepInWindow(int dir) {
+  if (eof_ || cursorStale_ || filter_ || cursor_.recno != recno_ || !tagBufCount_ || !index_->cacheTrusted() ||
+      !activeTag_ || activeTagVersion_ != index_->version())
+    return false;
+  IndexedTag& t = *activeTag_;
+  CdxTag& tag = *t.tag;
+  const CdxNode* leaf = tag.leafOf(cursor_);
+  if (!leaf) return false;
+  const int step = (dir > 0) != tag.def().descending ? 1 : -1;
+  for (int i = cursor_.index + step; i >= 0 && i < leaf->size(); i += step) {
+    const uint8_t* row = windowRow(t, *leaf, i);
+    if (!row) return false;
+    tag.moveInLeaf(cursor_, *leaf, i);
+    if (land(cursor_.recno, row)) return true;
+  }
+  return false;
+}
+
+// An exact seek from the leaf the cursor stands in onto rows read ahead: the
+// probes of a join, which come in key order. None when that cannot tell;
+// seek() then looks from the root.
+std::optional<bool> DbfTable::seekInWindow(const Value& key) {
+  if (filter_ || !tagBufCount_ || !index_->cacheTrusted() || !activeTag_ || activeTagVersion_ != index_->version())
+    return std::nullopt;
+  IndexedTag& t = *activeTag_;
+  CdxTag& tag = *t.tag;
+  if (tag.def().descending) return std::nullopt;
+  std::optional<std::string> sought = index_->seekKey(t, key, true);
+  if (!sought || !tag.lowerBoundNear(cursor_, *sought)) return std::nullopt;
+  cursorStale_ = false;
+  for (;;) {
+    if (!cursor_.valid || cursor_.key.compare(0, sought->size(), *sought) != 0) {
+      setEof();
+      return false;
+    }
+    const CdxNode* leaf = tag.leafOf(cursor_);
+    const uint8_t* row = leaf ? windowRow(t, *leaf, cursor_.index) : nullptr;
+    if (!row) return std::nullopt;
+    if (land(cursor_.recno, row)) return true;
+    if (cursor_.index + 1 >= leaf->size()) return std::nullopt;
+    tag.moveInLeaf(cursor_, *leaf, cursor_.index + 1);
+  }
+}
+
 void DbfTable::tagSkip(int64_t n) {
   dropScanAhead();
+  if ((n == 1 || n == -1) && tagStepInWindow(int(n))) return;
   readIndexed([&] {
     IndexedTag& t = activeTag();
     CdxTag& tag = *t.tag;
@@ -281,10 +355,13 @@ std::string DbfTable::order() const { return order_; }
 
 bool DbfTable::seek(const Value& key, SeekMode mode) {
   if (order_.empty()) throw Error(kIndexMismatch, "table " + name_ + " has no index order set for a seek");
-  if (keepTagWindow_)
+  if (keepTagWindow_) {
     dropScanAhead();
-  else
+    if (mode == SeekMode::Exact)
+      if (std::optional<bool> found = seekInWindow(key)) return *found;
+  } else {
     dropReadAhead();
+  }
   return readIndexed([&] {
     IndexedTag& t = activeTag();
     CdxTag& tag = *t.tag;
@@ -294,7 +371,10 @@ bool DbfTable::seek(const Value& key, SeekMode mode) {
       return false;
     }
     const std::string& k = *sought;
-    cursor_ = tag.def().descending ? tag.lastAtMost(k) : tag.lowerBound(k);
+    if (tag.def().descending)
+      cursor_ = tag.lastAtMost(k);
+    else if (!tag.lowerBoundNear(cursor_, k))
+      cursor_ = tag.lowerBound(k);
     cursorStale_ = false;
     auto matches = [&] { return cursor_.valid && cursor_.key.compare(0, k.size(), k) == 0; };
     if (mode != SeekMode::Soft) {

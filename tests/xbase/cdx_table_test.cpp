@@ -556,6 +556,115 @@ TEST(CdxTable, SeeksSeeWritesMadeBetweenThem) {
   EXPECT_EQ(firstProblem(*b), "");
 }
 
+// Within a snapshot of the index, moves and exact seeks go over the rows read
+// ahead and the cached leaf: they must give what the tag gives outside it, in
+// both directions, on an ascending and a descending tag, over deleted rows,
+// over keys whose rows span a leaf edge and over keys no visible row holds.
+TEST(CdxTable, WalksAndSeeksWithinASnapshotGiveTheRowsOfTheTag) {
+  TempDir dir;
+  CreateOptions opt;
+  opt.tags = {{"up", "code", "", false, false, false}, {"down", "code", "", true, false, false}};
+  auto t = Table::create(dir / "w.dbf", {{"code", 'C', 4}, {"pad", 'C', 200}}, opt);
+  auto key = [](int k) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%04d", k);
+    return std::string(b);
+  };
+  const int kRows = 1500;
+  std::vector<std::pair<std::string, uint32_t>> visible;  // in the ascending tag's order
+  for (int i = 0; i < kRows; ++i) {
+    const int k = i / 3;
+    t->append({{"code", Value(key(k))}, {"pad", Value("row " + std::to_string(i + 1))}});
+    if (i % 7 == 3 || k % 50 == 7)
+      t->markDeleted();
+    else
+      visible.emplace_back(key(k), uint32_t(i + 1));
+  }
+  DbfTable& d = static_cast<DbfTable&>(*t);
+  TableIndex& index = *d.index();
+  ASSERT_GT(index.find("up")->tag->depth(), 1);
+  std::vector<int> keys(kRows / 3 + 2);  // and one below and one past every key
+  for (size_t i = 0; i < keys.size(); ++i) keys[i] = int(i) - 1;
+  std::vector<int> shuffled = keys;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+  std::vector<int> falling(keys.rbegin(), keys.rend());
+  for (bool snapshot : {false, true}) {
+    for (const char* tag : {"up", "down"}) {
+      SCOPED_TRACE(std::string(tag) + (snapshot ? " in a snapshot" : ""));
+      const bool down = tag[0] == 'd';
+      t->setOrder(tag);
+      if (snapshot) index.beginSnapshot();
+      d.keepTagWindow(snapshot);
+      std::vector<uint32_t> expected;
+      for (auto& [k, r] : visible) expected.push_back(r);
+      if (down) std::reverse(expected.begin(), expected.end());
+      // At most one move past the rows, so that a walk going round ends.
+      auto walk = [&](bool backwards) {
+        std::vector<uint32_t> r;
+        for (backwards ? t->goBottom() : t->goTop(); !t->eof() && !t->bof() && r.size() <= visible.size();
+             t->skip(backwards ? -1 : 1))
+          r.push_back(t->recno());
+        if (backwards) std::reverse(r.begin(), r.end());
+        return r;
+      };
+      EXPECT_EQ(walk(false), expected);
+      EXPECT_EQ(walk(true), expected);
+      for (const std::vector<int>* order : {&keys, &falling, &shuffled}) {
+        for (int k : *order) {
+          std::vector<uint32_t> want, got;
+          for (auto& [vk, r] : visible)
+            if (vk == key(k)) want.push_back(r);
+          if (down) std::reverse(want.begin(), want.end());
+          if (t->seek(Value(key(k)), SeekMode::Exact))
+            for (; !t->eof() && t->get("code").str() == key(k) && got.size() <= 3; t->skip(1)) got.push_back(t->recno());
+          ASSERT_EQ(got, want) << "key " << key(k);
+        }
+      }
+      d.keepTagWindow(false);
+      index.endSnapshot();
+    }
+  }
+}
+
+// Rows read ahead within a snapshot are read after its leaves: a row another
+// open moved to another key meanwhile is in them with its new key under its
+// old entry, and neither a move nor a seek may land on it there.
+TEST(CdxTable, AMoveOrSeekWithinASnapshotPassesOverARowMovedSinceItsLeaf) {
+  auto key = [](int k) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%04d", k);
+    return std::string(b);
+  };
+  for (bool seek : {false, true}) {
+    SCOPED_TRACE(seek ? "seek" : "move");
+    TempDir dir;
+    CreateOptions opt;
+    opt.tags = {{"code", "code", "", false, false, false}};
+    // Rows wider than a leaf's keys: the leaves read ahead reach past the rows read ahead.
+    auto a = Table::create(dir / "m.dbf", {{"code", 'C', 4}, {"pad", 'C', 200}}, opt);
+    for (int i = 1; i <= 400; ++i) a->append({{"code", Value(key(i))}, {"pad", Value("x")}});
+    auto b = Table::open(dir / "m.dbf");
+    DbfTable& d = static_cast<DbfTable&>(*b);
+    b->setOrder("code");
+    d.index()->beginSnapshot();
+    d.keepTagWindow(true);
+    ASSERT_TRUE(b->seek(Value(key(1)), SeekMode::Exact));
+    ASSERT_TRUE(a->go(101));
+    a->set("code", Value("9999"));
+    ASSERT_TRUE(b->seek(Value(key(100)), SeekMode::Exact));  // reads row 101 as it is now
+    EXPECT_EQ(b->recno(), 100u);
+    if (seek) {
+      EXPECT_FALSE(b->seek(Value(key(101)), SeekMode::Exact));
+    } else {
+      b->skip(1);
+      EXPECT_EQ(b->recno(), 102u);
+      EXPECT_EQ(b->get("code").str(), key(102));
+    }
+    d.keepTagWindow(false);
+    d.index()->endSnapshot();
+  }
+}
+
 // A tag this engine cannot evaluate: the table stays readable, every write refuses.
 TEST(CdxTable, TagThatCannotBeEvaluatedMakesWritesRefuse) {
   TempDir dir;
