@@ -173,7 +173,10 @@ RecordFormat::RecordFormat(std::vector<Field> all, int recordLength, const std::
     if (f.type == 'V' || f.type == 'Q') s.varlenBit = bits++;
     if (f.nullable) s.nullBit = bits++;
     Quick q{s.offset, f.length, Quick::Other};
-    if (!f.nullable && f.type == 'C') q.kind = f.binary ? Quick::Bytes : Quick::Text;
+    if (!f.nullable && f.type == 'C') {
+      bool small = f.length >= 1 && f.length <= 15 && s.offset + 15 <= recordLength;
+      q.kind = f.binary ? (small ? Quick::SmallBytes : Quick::Bytes) : (small ? Quick::SmallText : Quick::Text);
+    }
     if (!f.nullable && (f.type == 'N' || f.type == 'F'))
       q.kind = f.length <= 16 && s.offset + f.length >= 16 ? Quick::NumberInRecord : Quick::Number;
     quick_.push_back(q);

@@ -4,6 +4,7 @@
 // index maintenance (keys from a row's old and new bytes) and the fuzzer share
 // one reader of hostile input: every length is checked against the buffer.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,8 @@ class RecordFormat {
   // What decode makes inline, the fields scans read most: text that is not
   // null, and numbers.
   struct Quick {
-    enum Kind : uint8_t { Other, Text, Bytes, Number, NumberInRecord };
+    // Small: 1 to 15 bytes, with 15 bytes of the record from the field on.
+    enum Kind : uint8_t { Other, Text, Bytes, SmallText, SmallBytes, Number, NumberInRecord };
     int offset = 0;
     int length = 0;
     Kind kind = Other;
@@ -89,7 +91,20 @@ double numberField(const uint8_t* p, int length);
 // record, which lets it read the 16 bytes ending the field in one piece.
 double numberFieldInRecord(const uint8_t* p, int length);
 
-inline Value RecordFormat::decode(int field, const uint8_t* rec, const Codec& codec, const MemoFile* memo) const {
+// Whether the n (1 to 15) bytes at p are ASCII, where 15 bytes can be read.
+inline bool smallAscii(const uint8_t* p, int n) {
+  uint64_t a, b;
+  std::memcpy(&a, p, 8);
+  if (n >= 8) {
+    std::memcpy(&b, p + n - 8, 8);
+    a |= b;
+  } else {
+    a &= ~uint64_t(0) >> (64 - 8 * n);
+  }
+  return (a & 0x8080808080808080ULL) == 0;
+}
+
+[[gnu::always_inline]] inline Value RecordFormat::decode(int field, const uint8_t* rec, const Codec& codec, const MemoFile* memo) const {
   const Quick& q = quick_[size_t(field)];
   const uint8_t* p = rec + q.offset;
   switch (q.kind) {
@@ -97,6 +112,10 @@ inline Value RecordFormat::decode(int field, const uint8_t* rec, const Codec& co
       if (!Codec::ascii(p, size_t(q.length))) break;
       [[fallthrough]];
     case Quick::Bytes: return Value(std::string_view(reinterpret_cast<const char*>(p), size_t(q.length)));
+    case Quick::SmallText:
+      if (!smallAscii(p, q.length)) break;
+      [[fallthrough]];
+    case Quick::SmallBytes: return Value::shortText(reinterpret_cast<const char*>(p), size_t(q.length));
     case Quick::Number: return Value(numberField(p, q.length));
     case Quick::NumberInRecord: return Value(numberFieldInRecord(p, q.length));
     case Quick::Other: break;

@@ -102,16 +102,29 @@ std::optional<Date> Date::fromDmy(std::string_view s) {
 
 void Value::wrongType(const char* want) const { mismatch(want, type()); }
 Date Value::date() const {
-  if (auto p = std::get_if<Date>(&v_)) return *p;
+  if (t_ == Type::Date) return date_;
   mismatch("date", type());
 }
 DateTime Value::dateTime() const {
-  if (auto p = std::get_if<DateTime>(&v_)) return *p;
+  if (t_ == Type::DateTime) return dateTime_;
   mismatch("date-time", type());
 }
 bool Value::logical() const {
-  if (auto p = std::get_if<bool>(&v_)) return *p;
+  if (t_ == Type::Logical) return b_;
   mismatch("logical", type());
+}
+
+bool Value::operator==(const Value& o) const {
+  if (t_ != o.t_) return false;
+  switch (t_) {
+    case Type::Null: return true;
+    case Type::Character: return s_ == o.s_;
+    case Type::Numeric: return d_ == o.d_;
+    case Type::Date: return date_ == o.date_;
+    case Type::DateTime: return dateTime_ == o.dateTime_;
+    case Type::Logical: return b_ == o.b_;
+  }
+  return false;
 }
 
 Value Value::emptyOf(Type t) {

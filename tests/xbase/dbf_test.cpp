@@ -184,6 +184,32 @@ TEST(DbfTable, TextBeyondAsciiDecodesAsIconvDoes) {
   }
 }
 
+TEST(DbfTable, TextFieldsGiveOnlyTheirOwnBytesWhereverTheyStand) {
+  // 1 to 16 bytes, ending the record or followed by up to 20 more; the bytes
+  // around the field are beyond ASCII, so that reading past it shows.
+  std::mt19937 rng(7);
+  Codec codec(CodePage::CP1252);
+  for (int length = 1; length <= 16; ++length) {
+    for (int after : {0, 1, 13, 14, 15, 20}) {
+      for (bool binary : {false, true}) {
+        std::vector<Field> fields{{"PRE", 'C', 3}, {"T", 'C', length, 0, false, binary}};
+        if (after) fields.push_back({"POST", 'C', after});
+        const int size = 1 + 3 + length + after;
+        RecordFormat format(fields, size, "t.dbf");
+        for (int beyond = -1; beyond < length; ++beyond) {  // where the one byte beyond ASCII stands, if any
+          SCOPED_TRACE(testing::Message() << length << " " << after << " " << binary << " " << beyond);
+          std::vector<uint8_t> rec(size_t(size), 0xE9);
+          std::string bytes;
+          for (int k = 0; k < length; ++k) bytes += k == beyond ? '\xF1' : char(0x20 + rng() % 95);
+          std::memcpy(rec.data() + 4, bytes.data(), bytes.size());
+          Value v = format.decode(1, rec.data(), codec, nullptr);
+          ASSERT_EQ(v.str(), binary ? bytes : codec.decode(bytes));
+        }
+      }
+    }
+  }
+}
+
 TEST(DbfTable, BadValuesAreRefusedAndWriteNothing) {
   TempDir dir;
   auto path = dir / "bad.dbf";

@@ -52,3 +52,36 @@ TEST(Value, EmptinessAndTypeErrors) {
   EXPECT_EQ(Value(12.5).toString(), "12.5");
   EXPECT_EQ(Value(Date::fromYmd(2010, 5, 7)).toString(), "07/05/2010");
 }
+
+TEST(Value, CopiesMovesAndAssignmentsBetweenEveryKind) {
+  const Value kinds[] = {Value(),
+                         Value("short"),
+                         Value(std::string(40, 'x')),  // on the heap
+                         Value(2.5),
+                         Value(-0.0),
+                         Value(Date::fromYmd(2010, 5, 7)),
+                         Value(xbase::DateTime{2455324, 45296789}),
+                         Value(true)};
+  for (const Value& a : kinds) {
+    for (const Value& b : kinds) {
+      SCOPED_TRACE(a.toString() + " <- " + b.toString());
+      Value copied(a);
+      EXPECT_EQ(copied, a);
+      copied = b;
+      EXPECT_EQ(copied, b);
+      EXPECT_EQ(copied.type(), b.type());
+      Value moved(a);
+      Value from(b);
+      moved = std::move(from);
+      EXPECT_EQ(moved, b);
+      Value built(std::move(moved));
+      EXPECT_EQ(built, b);
+      EXPECT_EQ(a == b, &a == &b || (a.type() == xbase::Type::Numeric && b.type() == xbase::Type::Numeric &&
+                                       a.num() == b.num()));
+    }
+    Value self(a);
+    const Value& alias = self;
+    self = alias;
+    EXPECT_EQ(self, a);
+  }
+}
