@@ -12,12 +12,19 @@
 // exception is "=" on a character field compared as bytes, which every plan
 // answers exactly (the join of lines to their orders then checks nothing twice).
 //
+// Where SQLite would sort a natural scan's rows for ORDER BY / GROUP BY, the
+// scan may keep them and give them in SQLite's own order (see Sorted), which
+// costs far less than SQLite's sort of whole records and lets a join drive
+// from that table in order (the deliveries of a period, in date order).
+//
 // "=" probed many times (the inner side of a join) may go to a hash of the
 // field built by one natural scan. Without a tag that is the only way short of
 // a scan a probe; with one, the tag answers the probes until the keys come
 // again often enough that the tag probes a hash would have saved outweigh the
 // scan of the whole table (the lines of the orders of one quarter are read by
-// tag, the few drivers of every delivery from a hash).
+// tag, the few drivers of every delivery from a hash). A field without a tag
+// is taken to hold few rows a value unless rows spread over the table show it
+// takes only a few values.
 //
 // Order. A tag scan returns rows in key order. Numeric, date and date-time
 // keys sort as SQLite sorts the values. Character keys are the code page's
@@ -50,15 +57,17 @@
 namespace query::detail {
 namespace {
 
+constexpr int kFieldShift = 12;  // idxNum: the plan's bits, then its field
 enum PlanBits : int {
   kEq = 1,
   kLower = 2,
   kUpper = 4,
   kLike = 8,
-  kTag = 16,  // a tag scan; the field is idxNum >> 8
+  kTag = 16,  // a tag scan; the field is idxNum >> kFieldShift
   kRecno = 32,  // one row by its record number
   kHash = 64,   // "=" answered from a hash of the field built by one natural scan
   kCheckOrder = 128,  // a text order consumed: each key given must sort as SQLite would
+  kSorted = 256,  // a natural scan's rows kept and given in SQLite's order (see Sorted)
 };
 
 // Costs in units of one row of a natural scan, which reads ahead in bulk; a
@@ -75,6 +84,14 @@ constexpr double kHashRowCost = 3;
 // A hash keeps the rows' bytes when they fit in this many; beyond, it keeps
 // record numbers and rereads the rows.
 constexpr double kHashBytes = 128.0 * 1024 * 1024;
+// The probes a hash is taken to serve: its build is theirs to pay for.
+constexpr double kProbesPerHash = 8;
+// A row kept in memory and given again: a hash's hit; a row of a sorted scan
+// (its copy and its values, over those of the scan that read it).
+constexpr double kKeptRowCost = 1;
+constexpr double kSortedRowCost = 0.25;
+// Our sort of kept rows by their values, against SQLite's of whole records.
+constexpr double kOwnSortShare = 0.25;
 
 struct XTab : sqlite3_vtab {
   Engine::Impl* impl = nullptr;
@@ -84,7 +101,9 @@ struct XTab : sqlite3_vtab {
   std::vector<std::string> tagOf;  // per field: the tag that indexes it alone, or ""
   std::vector<bool> tagUnique;     // that tag is a candidate key
   std::vector<int8_t> tagInRecordOrder;  // per field: its tag's first entries follow the records (-1 not looked at)
+  std::vector<int> fewValues;  // per field: see fewValues() (-1 not looked at)
   double rows = 0;
+  size_t recordLength = 0;
   bool rawRows = false;  // the tables give their row bytes (DbfTable)
   // Per field, where rawField finds it: compact, as every column of every row reads one.
   struct Raw {
@@ -210,6 +229,30 @@ struct Probe {
   const uint8_t* row() const { return bytes.data() + size_t((*hits)[at]) * rowLength; }
 };
 
+// A value as SQLite orders it: NULL, then numbers, then text byte by byte
+// (BINARY, the only collation SQLite hands a virtual table's ORDER BY).
+struct SortValue {
+  uint8_t kind = 0;  // 0 NULL, 1 number, 2 text
+  double num = 0;
+  uint32_t at = 0, length = 0;  // the text, in Sorted::text
+};
+
+// The rows of a natural scan that passed the pushed comparisons, kept with
+// the values of the ORDER BY terms (given in idxStr after ';' as FIELD and a
+// or d) exactly as the columns give them, and given in SQLite's order for
+// those terms, ties in the order read: what SQLite's own sort of the same
+// rows would give, for far less than its sort of whole records.
+struct Sorted {
+  const char* builtFor = nullptr;
+  std::vector<Pushed> builtWith;
+  std::vector<uint8_t> bytes;  // the rows, one record length each
+  std::vector<uint32_t> recnos;
+  std::vector<uint32_t> order;
+  std::string text;
+  size_t rowLength = 0, at = 0;
+  const uint8_t* row() const { return bytes.data() + size_t(order[at]) * rowLength; }
+};
+
 struct XCur : sqlite3_vtab_cursor {
   std::unique_ptr<xbase::Table> t;
   const xbase::DbfTable* dbf = nullptr;  // t, when its row bytes can be read directly
@@ -226,9 +269,11 @@ struct XCur : sqlite3_vtab_cursor {
   bool scanEq = false;  // the current run is a natural scan for one value
   bool tagProbe = false;  // the current run is a probe's tag seek
   bool checkOrder = false;  // see kCheckOrder
+  bool sortedRun = false;  // the current run gives the rows of sorted
   const char* pushedFor = nullptr;  // the idxStr that pushed was read from
   std::vector<Pushed> pushed;
   Probe probe;
+  Sorted sorted;
 };
 
 XTab* tabOf(sqlite3_vtab* v) { return static_cast<XTab*>(v); }
@@ -370,12 +415,13 @@ void resultText(sqlite3_context* ctx, char* s, int n) {
   sqlite3_result_text(ctx, s, -1, SQLITE_TRANSIENT);
 }
 
-// A character, number or date field given to SQLite straight from the row's
-// bytes, as resultField would give its decoded value, without building one:
-// every column of every row a scan reads comes through here. False for
-// anything else (nulls, other types, bytes beyond ASCII, dates that are no
-// date), which takes the decoded way.
-bool rawField(sqlite3_context* ctx, const XTab& tab, const xbase::DbfTable& t, const uint8_t* rec, int i) {
+// A character, number or date field given straight from the row's bytes, as
+// resultField would give its decoded value, without building one: every
+// column of every row a scan reads comes through here. Out takes text (with
+// room for a NUL after it), a whole number or a real. False for anything else
+// (nulls, other types, dates that are no date), which takes the decoded way.
+template <class Out>
+bool rawValue(Out& out, const XTab& tab, const xbase::DbfTable& t, const uint8_t* rec, int i) {
   const XTab::Raw& f = tab.raw[size_t(i)];
   const uint8_t* p = rec + f.offset;
   if (f.type == 'C') {
@@ -383,34 +429,46 @@ bool rawField(sqlite3_context* ctx, const XTab& tab, const xbase::DbfTable& t, c
     constexpr int kShort = 256;
     char buf[kShort * xbase::Codec::kMaxUtf8PerByte + 1];
     std::string longer;
-    char* out = buf;
+    char* text = buf;
     if (n > kShort) {
       longer.resize(size_t(n) * xbase::Codec::kMaxUtf8PerByte + 1);
-      out = longer.data();
+      text = longer.data();
     }
     if (asciiBytes(p, n)) {
-      std::memcpy(out, p, size_t(n));
-      resultText(ctx, out, n);
+      std::memcpy(text, p, size_t(n));
+      out.text(text, n);
       return true;
     }
     // Text beyond ASCII through the code page's table, with no string between.
-    resultText(ctx, out, int(t.codec().decode(p, size_t(n), out)));
+    out.text(text, int(t.codec().decode(p, size_t(n), text)));
     return true;
   }
   if (f.type == 'D') {
     char iso[11];
     if (!isoFromBytes(p, iso)) return false;
-    resultText(ctx, iso, 10);
+    out.text(iso, 10);
     return true;
   }
   if (f.type != 'N') return false;
   double d = xbase::numberField(p, f.length);
   // Sums over a field with decimals stay real even when every value is whole.
   if (f.decimals == 0 && std::floor(d) == d && std::fabs(d) < 9.0e15)
-    sqlite3_result_int64(ctx, sqlite3_int64(d));
+    out.integer(sqlite3_int64(d));
   else
-    sqlite3_result_double(ctx, d);
+    out.real(d);
   return true;
+}
+
+struct ToSqlite {
+  sqlite3_context* ctx;
+  void text(char* s, int n) { resultText(ctx, s, n); }
+  void integer(sqlite3_int64 v) { sqlite3_result_int64(ctx, v); }
+  void real(double d) { sqlite3_result_double(ctx, d); }
+};
+
+bool rawField(sqlite3_context* ctx, const XTab& tab, const xbase::DbfTable& t, const uint8_t* rec, int i) {
+  ToSqlite out{ctx};
+  return rawValue(out, tab, t, rec, i);
 }
 
 // A constraint's value as a key of the field's tag; nullopt when it cannot be one.
@@ -560,6 +618,7 @@ int connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
     tab->tagOf.assign(tab->fields.size(), "");
     tab->tagUnique.assign(tab->fields.size(), false);
     tab->tagInRecordOrder.assign(tab->fields.size(), -1);
+    tab->fewValues.assign(tab->fields.size(), -1);
     for (const xbase::TagInfo& tag : t->tags()) {
       if (!tag.forExpr.empty() || tag.unique || tag.descending) continue;
       int f = t->fieldIndex(trimBlanks(tag.expr));
@@ -574,6 +633,7 @@ int connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
     }
     if (const auto* d = dynamic_cast<const xbase::DbfTable*>(t.get())) {
       tab->rawRows = true;
+      tab->recordLength = d->header().recordLength;
       for (const xbase::FieldSlot& s : d->format().slots()) {
         const xbase::Field& f = s.field;
         char type = s.nullBit >= 0 || f.binary ? 0 : f.type == 'F' ? 'N' : std::strchr("CDN", f.type) ? f.type : 0;
@@ -612,6 +672,19 @@ int disconnect(sqlite3_vtab* vt) {
   return SQLITE_OK;
 }
 
+// The share of rows a constraint SQLite checks is taken to leave.
+double narrowing(int op) {
+  switch (op) {
+    case SQLITE_INDEX_CONSTRAINT_EQ: return 10;
+    case SQLITE_INDEX_CONSTRAINT_GT:
+    case SQLITE_INDEX_CONSTRAINT_GE:
+    case SQLITE_INDEX_CONSTRAINT_LT:
+    case SQLITE_INDEX_CONSTRAINT_LE:
+    case SQLITE_INDEX_CONSTRAINT_LIKE: return 4;
+    default: return 1;
+  }
+}
+
 // SQLite sorts a million rows in about the time a natural scan reads them.
 double sortCost(double rows) { return rows * std::log2(std::max(rows, 2.0)) * 0.07; }
 
@@ -637,6 +710,50 @@ bool tagInRecordOrder(XTab* tab, int field) {
     // Only a cost: take the tag as read row by row.
   }
   return known;
+}
+
+// How many values a field takes, when rows spread over the table show only a
+// few (the drivers of every delivery); 0 when they show many, or too few rows.
+// Looked at once a statement: only a cost.
+int fewValues(XTab* tab, int field) {
+  int& known = tab->fewValues[size_t(field)];
+  if (known >= 0) return known;
+  known = 0;
+  try {
+    std::unique_ptr<xbase::Table> t = takeTable(tab);
+    constexpr uint32_t kSample = 64;
+    const uint32_t count = t->recordCount(), sample = std::min(count, kSample);
+    std::vector<std::string> seen;
+    uint32_t looked = 0;
+    for (uint32_t k = 0; k < sample; ++k) {
+      if (!t->go(1 + uint32_t(uint64_t(k) * count / sample)) || t->deleted()) continue;
+      ++looked;
+      std::string v = t->get(field).toString();
+      if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(std::move(v));
+    }
+    if (looked >= 16 && seen.size() * 4 <= looked) known = int(seen.size());
+    tab->pool.push_back(std::move(t));
+  } catch (...) {
+    // Only a cost: take the field as one of many values.
+  }
+  return known;
+}
+
+// The ORDER BY terms as idxStr gives them to a sorted scan, or "" when a sort
+// of our own cannot give SQLite's order: each term a field whose column comes
+// from the row bytes, and no memo among the columns read (a kept row has none).
+std::string sortTerms(const XTab* tab, const sqlite3_index_info* info) {
+  const int nf = int(tab->fields.size());
+  if (!tab->rawRows || info->nOrderBy == 0) return "";
+  for (int i = 0; i < nf; ++i)
+    if (usesColumn(info->colUsed, i) && std::strchr("MGW", tab->fields[size_t(i)].type)) return "";
+  std::string terms;
+  for (int k = 0; k < info->nOrderBy; ++k) {
+    int col = info->aOrderBy[k].iColumn;
+    if (col < 0 || col >= nf || !std::strchr("CDN", tab->raw[size_t(col)].type)) return "";
+    terms += ";" + std::to_string(col) + (info->aOrderBy[k].desc ? "d" : "a");
+  }
+  return terms;
 }
 
 int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
@@ -702,7 +819,7 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
   double bestRows = n, bestCost = n + kScanStartCost;
   double bestTotal = bestCost + (info->nOrderBy ? sortCost(n) : 0);
   auto consider = [&](int plan, int field, double rows, double cost) {
-    double total = cost + (info->nOrderBy && field != orderField ? sortCost(rows) : 0);
+    double total = cost + (info->nOrderBy && field != orderField && !(plan & kSorted) ? sortCost(rows) : 0);
     if (total < bestTotal) {
       bestPlan = plan, bestField = field, bestRows = rows, bestCost = cost, bestTotal = total;
     }
@@ -711,11 +828,15 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
     const Use& u = uses[size_t(f)];
     bool tagged = !tab->tagOf[size_t(f)].empty();
     if (u.eq >= 0) {
-      // A few rows a value (the lines of an order), one in a small table.
-      double rows = tab->tagUnique[size_t(f)] ? 1 : std::clamp(n / 100, 1.0, 10.0);
+      // A few rows a value (the lines of an order), one in a small table; a
+      // field that takes only a few values, its share of the table.
+      int few = tagged ? 0 : fewValues(tab, f);
+      double rows = tab->tagUnique[size_t(f)] ? 1 : few ? n / few : std::clamp(n / 100, 1.0, 10.0);
       // With a tag the probes seek it (a hash comes only once it has paid for
       // itself); without, the first probe scans and the rest use a hash.
-      double cost = tagged ? kSeekCost + rows * kTagRowCost : 2 + rows * kTagRowCost;
+      double cost = tagged ? kSeekCost + rows * kTagRowCost
+                           : 2 + (kScanStartCost + n * kHashRowCost) / kProbesPerHash +
+                                 rows * (few ? kKeptRowCost : kTagRowCost);
       consider(kHash | kEq, f, rows, cost);
     } else if (u.lower >= 0 || u.upper >= 0) {
       double rows = n / (u.lower >= 0 && u.upper >= 0 ? 16 : 4);
@@ -729,6 +850,16 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
   if (orderField >= 0)
     consider(kTag, orderField, n,
              kSeekCost + n * (tagInRecordOrder(tab, orderField) ? kOrderedTagRowCost : kTagRowCost));
+  // A natural scan kept whole, sorted by us: its rows must fit in memory.
+  const std::string terms = n * double(tab->recordLength) <= kHashBytes ? sortTerms(tab, info) : "";
+  if (!terms.empty()) {
+    double kept = n;
+    for (int i = 0; i < info->nConstraint; ++i) {
+      const auto& c = info->aConstraint[i];
+      if (c.usable && c.iColumn >= 0 && c.iColumn < nf) kept /= narrowing(c.op);
+    }
+    consider(kSorted, -1, n, n + kScanStartCost + kept * kSortedRowCost + sortCost(kept) * kOwnSortShare);
+  }
   // "=" on a character field (compared as bytes, as above): the plans give exactly its rows.
   auto exact = [&](int field) { return tab->fields[size_t(field)].type == 'C'; };
 
@@ -774,7 +905,11 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
       pushed += ":" + std::to_string(c.iColumn) + op;
     }
   }
-  if ((bestPlan & kHash) || !pushed.empty()) {
+  if (bestPlan & kSorted) {
+    pushed += terms;
+    info->orderByConsumed = 1;
+  }
+  if ((bestPlan & (kHash | kSorted)) || !pushed.empty()) {
     info->idxStr = sqlite3_mprintf("%llx%s", static_cast<unsigned long long>(info->colUsed), pushed.c_str());
     info->needToFreeIdxStr = 1;
   }
@@ -782,23 +917,14 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
   if (bestPlan == 0 && info->nOrderBy == 1 && !info->aOrderBy[0].desc &&
       (info->aOrderBy[0].iColumn == nf || info->aOrderBy[0].iColumn == -1))
     info->orderByConsumed = 1;
-  info->idxNum = bestPlan | (std::max(bestField, 0) << 8);
+  info->idxNum = bestPlan | (std::max(bestField, 0) << kFieldShift);
   // SQLite takes the rows a virtual table reports as what its loop yields, so
   // the constraints it will check itself on other fields narrow them here;
   // without this a filtered scan looks as wide as the table and the join is
   // ordered the wrong way round.
   for (int i = 0; i < info->nConstraint; ++i) {
     const auto& c = info->aConstraint[i];
-    if (!c.usable || c.iColumn < 0 || c.iColumn >= nf || c.iColumn == bestField) continue;
-    switch (c.op) {
-      case SQLITE_INDEX_CONSTRAINT_EQ: bestRows /= 10; break;
-      case SQLITE_INDEX_CONSTRAINT_GT:
-      case SQLITE_INDEX_CONSTRAINT_GE:
-      case SQLITE_INDEX_CONSTRAINT_LT:
-      case SQLITE_INDEX_CONSTRAINT_LE:
-      case SQLITE_INDEX_CONSTRAINT_LIKE: bestRows /= 4; break;
-      default: break;
-    }
+    if (c.usable && c.iColumn >= 0 && c.iColumn < nf && c.iColumn != bestField) bestRows /= narrowing(c.op);
   }
   info->estimatedRows = sqlite3_int64(std::max(bestRows, 1.0));
   info->estimatedCost = bestCost;
@@ -942,6 +1068,100 @@ bool samePushed(const std::vector<Pushed>& a, const std::vector<Pushed>& b) {
   });
 }
 
+struct ToSortValue {
+  SortValue& v;
+  std::string& texts;
+  void text_(const char* s, size_t n) {
+    v.kind = 2, v.at = uint32_t(texts.size()), v.length = uint32_t(n);
+    texts.append(s, n);
+  }
+  void text(char* s, int n) { text_(s, size_t(n)); }
+  void integer(sqlite3_int64 x) { v.kind = 1, v.num = double(x); }
+  // SQLite takes a real that is no number for NULL.
+  void real(double d) { v.kind = std::isnan(d) ? 0 : 1, v.num = d; }
+};
+
+// A decoded value as resultField gives it to SQLite.
+void sortValueOf(const xbase::Field& f, const xbase::Value& v, ToSortValue& out) {
+  out.v.kind = 0;
+  switch (v.type()) {
+    case xbase::Type::Character: {
+      std::string_view s = v.str();
+      if (f.type == 'C' || f.type == 'V') s = trimRight(s);
+      out.text_(s.data(), s.size());
+      return;
+    }
+    case xbase::Type::Numeric:
+      if (f.decimals == 0 && std::floor(v.num()) == v.num() && std::fabs(v.num()) < 9.0e15)
+        out.integer(sqlite3_int64(v.num()));
+      else
+        out.real(v.num());
+      return;
+    case xbase::Type::Date:
+      if (!v.date().empty()) {
+        std::string iso = isoDate(v.date());
+        out.text_(iso.data(), iso.size());
+      }
+      return;
+    case xbase::Type::DateTime:
+      if (!v.dateTime().empty()) {
+        std::string iso = isoDateTime(v.dateTime());
+        out.text_(iso.data(), iso.size());
+      }
+      return;
+    case xbase::Type::Logical: out.integer(v.logical() ? 1 : 0); return;
+    case xbase::Type::Null: return;
+  }
+}
+
+int compareSortValues(const SortValue& a, const SortValue& b, const std::string& text) {
+  if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+  if (a.kind == 1) return a.num < b.num ? -1 : a.num > b.num ? 1 : 0;
+  if (a.kind == 0) return 0;
+  int c = std::memcmp(text.data() + a.at, text.data() + b.at, std::min(a.length, b.length));
+  return c ? c : a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
+}
+
+// Reads the rows of a sorted scan (see Sorted) with one natural scan.
+void sortRows(XCur* cur, XTab* tab, const char* idxStr) {
+  struct Term { int field; bool desc; };
+  std::vector<Term> terms;
+  for (const char* p = idxStr ? std::strchr(idxStr, ';') : nullptr; p; p = std::strchr(p + 1, ';')) {
+    char* end = nullptr;
+    int field = int(std::strtol(p + 1, &end, 10));
+    terms.push_back({field, *end == 'd'});
+  }
+  Sorted& r = cur->sorted;
+  r.bytes.clear(), r.recnos.clear(), r.order.clear(), r.text.clear();
+  r.rowLength = tab->recordLength;
+  std::vector<SortValue> values;
+  xbase::Table& t = *cur->t;
+  if (!t.order().empty()) t.setOrder("");
+  cur->sortedRun = false;
+  for (t.goTop(); !t.eof(); t.skip(1)) {
+    if (!passes(cur)) continue;
+    const uint8_t* rec = cur->dbf->rowBytes();
+    for (const Term& k : terms) {
+      ToSortValue out{values.emplace_back(), r.text};
+      if (!rawValue(out, *tab, *cur->dbf, rec, k.field)) sortValueOf(tab->fields[size_t(k.field)], t.get(k.field), out);
+    }
+    r.bytes.insert(r.bytes.end(), rec, rec + r.rowLength);
+    r.recnos.push_back(t.recno());
+  }
+  r.order.resize(r.recnos.size());
+  for (size_t i = 0; i < r.order.size(); ++i) r.order[i] = uint32_t(i);
+  const size_t nt = terms.size();
+  std::stable_sort(r.order.begin(), r.order.end(), [&](uint32_t a, uint32_t b) {
+    for (size_t k = 0; k < nt; ++k) {
+      int c = compareSortValues(values[a * nt + k], values[b * nt + k], r.text);
+      if (c) return terms[k].desc ? c > 0 : c < 0;
+    }
+    return false;
+  });
+  r.builtFor = idxStr;
+  r.builtWith = cur->pushed;
+}
+
 // A tag probe of the key k: whether the probes so far say a hash would pay.
 bool hashPays(Probe& p, const std::string& k, double rows) {
   constexpr size_t kSought = 4096;
@@ -984,11 +1204,21 @@ int position(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, s
     xbase::Table& t = *cur->t;
     cur->eof = false;
     cur->stop = 0;
-    cur->hashed = cur->scanEq = cur->tagProbe = false;
+    cur->hashed = cur->scanEq = cur->tagProbe = cur->sortedRun = false;
     cur->checkOrder = (idxNum & kCheckOrder) != 0;
+    if (idxNum & kSorted) {
+      // Given again (an inner loop) with the same comparisons: the rows as first read.
+      Sorted& r = cur->sorted;
+      if (r.builtFor != idxStr || !samePushed(r.builtWith, cur->pushed)) sortRows(cur, tab, idxStr);
+      cur->tagScan = cur->single = false;
+      cur->sortedRun = true;
+      r.at = 0;
+      cur->eof = r.order.empty();
+      return SQLITE_OK;
+    }
     if (idxNum & kHash) {
       Probe& p = cur->probe;
-      int field = idxNum >> 8;
+      int field = idxNum >> kFieldShift;
       if (p.field != field) p = Probe{}, p.field = field;
       p.used = idxStr ? std::strtoull(idxStr, nullptr, 16) : ~uint64_t(0);
       const xbase::Field& f = tab->fields[size_t(field)];
@@ -1036,7 +1266,7 @@ int position(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, s
         nextScanEq(cur);
         return SQLITE_OK;
       }
-      idxNum = kTag | kEq | (field << 8);  // an early probe: the tag's seek
+      idxNum = kTag | kEq | (field << kFieldShift);  // an early probe: the tag's seek
       cur->tagProbe = true;
     }
     cur->tagScan = (idxNum & kTag) != 0;
@@ -1063,7 +1293,7 @@ int position(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, s
       cur->hold.probe(t);
     else
       cur->hold.begin(t);
-    cur->field = idxNum >> 8;
+    cur->field = idxNum >> kFieldShift;
     const xbase::Field& f = tab->fields[size_t(cur->field)];
     const std::string& tag = tab->tagOf[size_t(cur->field)];
     if (t.order() != tag) t.setOrder(tag);
@@ -1160,6 +1390,10 @@ void advance(XCur* cur) {
     cur->eof = !landHit(cur);
     return;
   }
+  if (cur->sortedRun) {
+    cur->eof = ++cur->sorted.at >= cur->sorted.order.size();
+    return;
+  }
   cur->t->skip(1);
   if (cur->scanEq) {
     nextScanEq(cur);
@@ -1219,7 +1453,8 @@ bool holds(char op, const T& a, const T& b) {
 }
 
 bool passes(const XCur* cur) {
-  if (cur->pushed.empty() || cur->eof) return true;
+  // A sorted run keeps only rows that passed.
+  if (cur->pushed.empty() || cur->eof || cur->sortedRun) return true;
   // The rows kept by a filtered hash passed these very comparisons.
   if (cur->hashed && cur->probe.materialized && cur->probe.filtered) return true;
   const uint8_t* rec = cur->hashed && cur->probe.materialized ? cur->probe.row() : cur->dbf->rowBytes();
@@ -1275,19 +1510,29 @@ int next(sqlite3_vtab_cursor* c) {
 
 int eof(sqlite3_vtab_cursor* c) { return curOf(c)->eof ? 1 : 0; }
 
+// The current row when it is kept in memory (a hash's hit, a sorted row), else null.
+const uint8_t* keptRow(const XCur* cur) {
+  if (cur->sortedRun) return cur->sorted.row();
+  return cur->hashed && cur->probe.materialized ? cur->probe.row() : nullptr;
+}
+
+uint32_t keptRecno(const XCur* cur) {
+  if (cur->sortedRun) return cur->sorted.recnos[cur->sorted.order[cur->sorted.at]];
+  return cur->probe.recnos[(*cur->probe.hits)[cur->probe.at]];
+}
+
 int column(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int i) {
   XCur* cur = curOf(c);
   XTab* tab = tabOf(c->pVtab);
   try {
-    const Probe& p = cur->probe;
-    bool fromHash = cur->hashed && p.materialized;
+    const uint8_t* kept = keptRow(cur);
     if (i < 0 || size_t(i) >= tab->fields.size()) {
-      sqlite3_result_int64(ctx, fromHash ? p.recnos[(*p.hits)[p.at]] : cur->t->recno());
+      sqlite3_result_int64(ctx, kept ? keptRecno(cur) : cur->t->recno());
       return SQLITE_OK;
     }
-    if (fromHash) {
-      if (!rawField(ctx, *tab, *cur->dbf, p.row(), i))
-        resultField(ctx, tab->fields[size_t(i)], cur->dbf->format().decode(i, p.row(), cur->dbf->codec(), nullptr));
+    if (kept) {
+      if (!rawField(ctx, *tab, *cur->dbf, kept, i))
+        resultField(ctx, tab->fields[size_t(i)], cur->dbf->format().decode(i, kept, cur->dbf->codec(), nullptr));
     } else if (!cur->dbf || !rawField(ctx, *tab, *cur->dbf, cur->dbf->rowBytes(), i)) {
       resultField(ctx, tab->fields[size_t(i)], cur->t->get(i));
     }
@@ -1300,8 +1545,7 @@ int column(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int i) {
 
 int rowid(sqlite3_vtab_cursor* c, sqlite3_int64* out) {
   const XCur* cur = curOf(c);
-  const Probe& p = cur->probe;
-  *out = cur->hashed && p.materialized ? p.recnos[(*p.hits)[p.at]] : cur->t->recno();
+  *out = keptRow(cur) ? keptRecno(cur) : cur->t->recno();
   return SQLITE_OK;
 }
 

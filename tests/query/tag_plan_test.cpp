@@ -120,9 +120,10 @@ TEST_F(TagPlanTest, TagsServeConstraintsAndOrderWithTheSameRows) {
       {"WHERE codigo >= ?1 AND codigo < ?2", "WHERE +codigo >= ?1 AND +codigo < ?2", {Value("AB"), Value("P")}, 't', false},
       {"WHERE codigo >= ?1 AND codigo < ?2", "WHERE +codigo >= ?1 AND +codigo < ?2", {Value("Á"), Value("Ä")}, 't', false},
       {"WHERE cant BETWEEN ?1 AND ?2", "WHERE +cant BETWEEN ?1 AND ?2", {Value(-1.5), Value(0)}, 't', false},
-      // A quarter of the rows or all of them: a natural scan (and a sort) costs less.
+      // A quarter of the rows or all of them: a natural scan costs less (sorted
+      // by us where SQLite would sort, see SortedScansGiveSqlitesOrder).
       {"WHERE fecha > ?1", "WHERE +fecha > ?1", {Value(ymd(2024, 1, 15))}, 'n', false},
-      {"ORDER BY fecha", "ORDER BY +fecha", {}, 'n', true},
+      {"ORDER BY fecha", "ORDER BY +fecha", {}, 'n', false},
   };
   for (const Case& k : cases) {
     std::string fast = std::string("SELECT _recno, factura, codigo, fecha, cant FROM lineas ") + k.where;
@@ -309,6 +310,78 @@ TEST_F(TagPlanTest, GroupedTextTagsGiveSqlitesOrderWhateverTheKeys) {
     EXPECT_EQ(column(a, "codigo"), column(b, "codigo"));
     EXPECT_EQ(column(a, "n"), column(b, "n"));
     EXPECT_EQ(column(a, "s"), column(b, "s"));
+  }
+}
+
+// Where SQLite would sort the rows of a natural scan, the scan keeps them and
+// gives them sorted by the values the columns give, in SQLite's order: NULL
+// first, numbers, then text as UTF-8 bytes (CP1252's 0x80-0x9F and accented
+// letters, a control byte, a shorter text before a longer one), descending
+// terms reversed, ties in the order read; after the comparisons pushed with
+// it, also when a join drives from it and when it is scanned again inside one.
+TEST_F(TagPlanTest, SortedScansGiveSqlitesOrderAndRows) {
+  const char* codes[] = {"B1", "\xE2\x82\xAC" "1", "\xC3\xA1" "1", "A1", "Z1", "\xC3\xA9", "\xC3\xBF", "\xC5\xA0", "A",
+                         "A\x01", "AB", "A B", "", "b"};
+  std::vector<querytest::Row> rows;
+  for (int i = 0; i < 600; ++i)
+    rows.push_back({Value(codes[size_t(i * 5) % std::size(codes)]), Value((i % 23) * 0.5 - 5), Value(i % 7),
+                    i % 13 == 0 ? Value(xbase::Date{}) : Value(ymd(2024, 1, 1 + i % 45))});
+  makeTable(dir.path(), "SURT", {{"CODIGO", 'C', 10}, {"IMPORTE", 'N', 10, 2}, {"CANT", 'N', 5}, {"FECHA", 'D', 8}},
+            rows);
+  {  // dates no calendar has, or in another shape, as another program may leave them
+    std::fstream f(dir.path() / "SURT.dbf", std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char head[12];
+    f.read(reinterpret_cast<char*>(head), sizeof head);
+    const int headerLength = head[8] | (head[9] << 8), recordLength = head[10] | (head[11] << 8);
+    const char* odd[] = {"20240231", "00000105", "2024 1 1"};
+    for (int k = 0; k < 3; ++k) {
+      f.seekp(headerLength + (4 + k * 50) * recordLength + 1 + 10 + 10 + 5);
+      f.write(odd[k], 8);
+    }
+  }
+  std::vector<querytest::Row> kinds;
+  for (int i = 0; i < 6; ++i) kinds.push_back({Value(i % 5), Value("TIPO " + std::to_string(i))});
+  makeTable(dir.path(), "TIPOS", {{"NUM", 'N', 3}, {"NOMBRE", 'C', 10}}, kinds);
+
+  struct Case {
+    const char* sql;  // its twin has +m. in the ORDER BY or GROUP BY, so SQLite sorts
+    bool sorted;      // the sorted scan's order is the result's: SQLite does not sort
+  };
+  const Case cases[] = {
+      {"SELECT m._recno, m.codigo, m.importe FROM surt m ORDER BY m.codigo", true},
+      {"SELECT m._recno, m.codigo, m.importe FROM surt m ORDER BY m.codigo DESC, m.importe", true},
+      {"SELECT m._recno, m.fecha, m.importe FROM surt m ORDER BY m.fecha, m.importe DESC", true},
+      {"SELECT m._recno, m.fecha, m.codigo FROM surt m ORDER BY m.fecha DESC, m.codigo DESC", true},
+      {"SELECT m._recno, m.importe, m.cant FROM surt m ORDER BY m.importe, m.cant DESC", true},
+      {"SELECT m._recno, m.cant, m.codigo FROM surt m ORDER BY m.cant", true},
+      {"SELECT m._recno, m.fecha, m.codigo FROM surt m WHERE m.importe > 0 AND m.fecha >= '2024-01-20' "
+       "ORDER BY m.fecha, m.codigo", true},
+      {"SELECT m.codigo, m._recno, m.importe, count(*) AS n, sum(m.importe) AS s FROM surt m GROUP BY m.codigo", true},
+      {"SELECT m._recno, m.codigo, o.nombre FROM surt m CROSS JOIN tipos o ON o.num = m.cant "
+       "ORDER BY m.codigo, m.importe", true},
+      // Inside a join, scanned again for every row outside, with a comparison that moves.
+      {"SELECT m._recno, m.codigo, o.nombre FROM tipos o CROSS JOIN surt m WHERE m.importe > o.num - 3 "
+       "ORDER BY m.codigo", false},
+  };
+  for (const Case& k : cases) {
+    std::string fast = k.sql, slow = k.sql;
+    for (const char* by : {"ORDER BY ", "GROUP BY "})
+      if (size_t at = slow.find(by); at != std::string::npos)
+        for (size_t p = slow.find("m.", at); p != std::string::npos; p = slow.find("m.", p + 3)) slow.insert(p, "+");
+    SCOPED_TRACE(fast);
+    Plan plan = planOf(engine, fast, {});
+    auto detail = engine.query("EXPLAIN QUERY PLAN " + fast);
+    bool sortedScan = false;
+    for (size_t r = 0; r < detail.rowCount(); ++r) {
+      std::string d = detail.value(r, "detail").toString();
+      if (d.find("SCAN m ") == 0) sortedScan = std::stoi(d.substr(d.find("INDEX ") + 6)) & 256;
+    }
+    EXPECT_TRUE(sortedScan);
+    EXPECT_EQ(plan.sorts, !k.sorted);
+    auto a = engine.query(fast);
+    auto b = engine.query(slow);
+    EXPECT_GT(a.rowCount(), 10u);
+    for (const query::Column& col : a.columns()) EXPECT_EQ(column(a, col.name), column(b, col.name)) << col.name;
   }
 }
 
