@@ -6,6 +6,7 @@
 // evaluates the keys and calls in here under the index lock.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -381,10 +382,15 @@ inline void CdxTag::moveInLeaf(Cursor& c, const CdxNode& leaf, int index) {
   c.index = index;
   c.recno = leaf.recnos[static_cast<size_t>(index)];
   const char* k = reinterpret_cast<const char*>(leaf.keys.data()) + static_cast<size_t>(index) * leaf.keyLength;
-  if (c.key.size() == static_cast<size_t>(leaf.keyLength))
-    std::copy(k, k + leaf.keyLength, c.key.data());
-  else
-    c.key.assign(k, static_cast<size_t>(leaf.keyLength));
+  size_t n = static_cast<size_t>(leaf.keyLength);
+  if (c.key.size() != n) {
+    c.key.assign(k, n);
+    return;
+  }
+  // Keys are short: a word at a time, without a call.
+  char* to = c.key.data();
+  for (; n >= 8; to += 8, k += 8, n -= 8) std::memcpy(to, k, 8);
+  if (n) std::memcpy(to, k, n);
 }
 
 }  // namespace xbase

@@ -255,15 +255,6 @@ void DbfTable::pinRow() {
   cur_ = row_.data();
 }
 
-// bytes is row_ or a row of a read-ahead buffer, which is pinned before it is read into again.
-bool DbfTable::land(uint32_t recno, const uint8_t* bytes) {
-  cur_ = bytes;
-  recno_ = recno;
-  eof_ = bof_ = false;
-  if (cur_[0] == '*') return false;
-  return !filter_ || filter_(*this);
-}
-
 void DbfTable::setEof() {
   recno_ = count_ + 1;
   eof_ = true;
@@ -332,10 +323,16 @@ void DbfTable::refresh() {
 }
 
 void DbfTable::skip(int64_t n) {
+  if (!order_.empty()) {
+    if ((n == 1 || n == -1) && tagStepInWindow(int(n))) {
+      dropScanAhead();
+      return;
+    }
+    return skipRows(n);
+  }
   // A scan forward takes its next row from the read-ahead when that holds it.
   const uint32_t r = recno_ + 1;
-  if (n == 1 && r - bufFirst_ < bufCount_ && streak_ >= kStreakForReadAhead && streakDir_ == 1 && !eof_ &&
-      order_.empty()) {
+  if (n == 1 && r - bufFirst_ < bufCount_ && streak_ >= kStreakForReadAhead && streakDir_ == 1 && !eof_) {
     if (!land(r, buf_.data() + size_t(r - bufFirst_) * size_t(header_.recordLength))) skipHidden(r);
     return;
   }

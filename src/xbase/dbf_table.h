@@ -135,7 +135,15 @@ class DbfTable : public Table {
 
   // Navigation.
   const uint8_t* fetch(uint32_t recno, int direction);
-  bool land(uint32_t recno, const uint8_t* bytes);  // make current; true when visible
+  // Makes bytes (row_, or a row of a read-ahead buffer, pinned before that is
+  // read into again) the current row; true when visible.
+  bool land(uint32_t recno, const uint8_t* bytes) {
+    cur_ = bytes;
+    recno_ = recno;
+    eof_ = bof_ = false;
+    if (cur_[0] == '*') return false;
+    return !filter_ || filter_(*this);
+  }
   void setEof();
   void dropReadAhead() { dropScanAhead(); tagBufCount_ = 0; }
   void dropScanAhead() { bufCount_ = 0; streak_ = 0; }
@@ -199,6 +207,7 @@ class DbfTable : public Table {
   // finish the move, which the moves above then make.
   bool tagStepInWindow(int dir);
   std::optional<bool> seekInWindow(const Value& key);
+  const CdxNode* windowLeaf();
   const uint8_t* windowRow(IndexedTag& t, const CdxNode& leaf, int index);
 
   std::unique_ptr<TableIndex> index_;

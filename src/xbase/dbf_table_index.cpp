@@ -232,12 +232,22 @@ void DbfTable::syncCursor(IndexedTag& t) {
   }
 }
 
-// The row of a leaf's entry from the rows read ahead, when they hold it and
-// it still has the entry's key; nullptr otherwise (the moves that read the
-// row, under the lock when need be, decide).
+// The leaf the cursor stands in, when moves over it onto the rows read ahead
+// need no other check: the cached pages trusted, the rows read ahead read
+// under the same cache, no filter to ask.
+const CdxNode* DbfTable::windowLeaf() {
+  if (filter_ || !tagBufCount_ || !activeTag_ || !index_->cacheTrusted() || activeTagVersion_ != index_->version() ||
+      tagBufGeneration_ != index_->file().generation())
+    return nullptr;
+  return activeTag_->tag->leafOf(cursor_);
+}
+
+// The row of an entry of windowLeaf() from the rows read ahead, when they hold
+// it and it still has the entry's key; nullptr otherwise (the moves that read
+// the row, under the lock when need be, decide).
 const uint8_t* DbfTable::windowRow(IndexedTag& t, const CdxNode& leaf, int index) {
   const uint32_t r = leaf.recnos[size_t(index)];
-  if (r - tagBufFirst_ >= tagBufCount_ || tagBufGeneration_ != index_->file().generation()) return nullptr;
+  if (r - tagBufFirst_ >= tagBufCount_) return nullptr;
   const uint8_t* row = tagBuf_.data() + size_t(r - tagBufFirst_) * size_t(header_.recordLength);
   std::string_view key = leaf.key(index);
   if (t.fastField >= 0) {
@@ -249,18 +259,15 @@ const uint8_t* DbfTable::windowRow(IndexedTag& t, const CdxNode& leaf, int index
 }
 
 bool DbfTable::tagStepInWindow(int dir) {
-  if (eof_ || cursorStale_ || filter_ || cursor_.recno != recno_ || !tagBufCount_ || !index_->cacheTrusted() ||
-      !activeTag_ || activeTagVersion_ != index_->version())
-    return false;
-  IndexedTag& t = *activeTag_;
-  CdxTag& tag = *t.tag;
-  const CdxNode* leaf = tag.leafOf(cursor_);
+  if (eof_ || cursorStale_ || cursor_.recno != recno_) return false;
+  const CdxNode* leaf = windowLeaf();
   if (!leaf) return false;
-  const int step = (dir > 0) != tag.def().descending ? 1 : -1;
+  IndexedTag& t = *activeTag_;
+  const int step = (dir > 0) != t.descending() ? 1 : -1;
   for (int i = cursor_.index + step; i >= 0 && i < leaf->size(); i += step) {
     const uint8_t* row = windowRow(t, *leaf, i);
     if (!row) return false;
-    tag.moveInLeaf(cursor_, *leaf, i);
+    t.tag->moveInLeaf(cursor_, *leaf, i);
     if (land(cursor_.recno, row)) return true;
   }
   return false;
@@ -270,11 +277,9 @@ bool DbfTable::tagStepInWindow(int dir) {
 // probes of a join, which come in key order. None when that cannot tell;
 // seek() then looks from the root.
 std::optional<bool> DbfTable::seekInWindow(const Value& key) {
-  if (filter_ || !tagBufCount_ || !index_->cacheTrusted() || !activeTag_ || activeTagVersion_ != index_->version())
-    return std::nullopt;
+  if (!windowLeaf() || activeTag_->descending()) return std::nullopt;
   IndexedTag& t = *activeTag_;
   CdxTag& tag = *t.tag;
-  if (tag.def().descending) return std::nullopt;
   std::optional<std::string> sought = index_->seekKey(t, key, true);
   if (!sought || !tag.lowerBoundNear(cursor_, *sought)) return std::nullopt;
   cursorStale_ = false;
@@ -294,7 +299,6 @@ std::optional<bool> DbfTable::seekInWindow(const Value& key) {
 
 void DbfTable::tagSkip(int64_t n) {
   dropScanAhead();
-  if ((n == 1 || n == -1) && tagStepInWindow(int(n))) return;
   readIndexed([&] {
     IndexedTag& t = activeTag();
     CdxTag& tag = *t.tag;
