@@ -172,7 +172,7 @@ RecordFormat::RecordFormat(std::vector<Field> all, int recordLength, const std::
     }
     if (f.type == 'V' || f.type == 'Q') s.varlenBit = bits++;
     if (f.nullable) s.nullBit = bits++;
-    Quick q{s.offset, f.length, Quick::Other};
+    Quick q{s.offset, f.length, int8_t(f.decimals >= 0 && f.decimals <= 15 ? f.decimals : 0), Quick::Other};
     if (!f.nullable && f.type == 'C') {
       bool small = f.length >= 1 && f.length <= 15 && s.offset + 15 <= recordLength;
       q.kind = f.binary ? (small ? Quick::SmallBytes : Quick::Bytes) : (small ? Quick::SmallText : Quick::Text);
@@ -299,9 +299,19 @@ double parseNumber(const char* b, const char* e) {
 // The right-aligned number of the 16 bytes ending a field (NULs standing in
 // for any before the field), with no loop or branch on the digits: blanks, an
 // optional minus, digits with at most one point, and up to 15 digits give what
-// parseNumber gives them; false for any other shape.
+// parseNumber gives them; false for any other shape. decimals (0 to 15) tell
+// where the field's own point stands, which keeps the point's place off the
+// digits' path when it is there.
 #ifdef __SSE2__
-bool windowNumber(const __m128i v, double& out) {
+alignas(16) constexpr uint8_t kAfter[16][16] = {  // row j: 0xFF for the bytes after byte j
+#define AFTER(j) {0 > j ? 0xFF : 0, 1 > j ? 0xFF : 0, 2 > j ? 0xFF : 0, 3 > j ? 0xFF : 0, 4 > j ? 0xFF : 0, \
+                  5 > j ? 0xFF : 0, 6 > j ? 0xFF : 0, 7 > j ? 0xFF : 0, 8 > j ? 0xFF : 0, 9 > j ? 0xFF : 0, \
+                  10 > j ? 0xFF : 0, 11 > j ? 0xFF : 0, 12 > j ? 0xFF : 0, 13 > j ? 0xFF : 0, 14 > j ? 0xFF : 0, 15 > j ? 0xFF : 0}
+    AFTER(0), AFTER(1), AFTER(2),  AFTER(3),  AFTER(4),  AFTER(5),  AFTER(6),  AFTER(7),
+    AFTER(8), AFTER(9), AFTER(10), AFTER(11), AFTER(12), AFTER(13), AFTER(14), AFTER(15)};
+#undef AFTER
+
+[[gnu::always_inline]] inline bool windowNumber(const __m128i v, int decimals, double& out) {
   const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('0'));
   const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t);
   const __m128i isBlank = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(' ')), _mm_set1_epi8(' '));  // or NUL
@@ -317,20 +327,19 @@ bool windowNumber(const __m128i v, double& out) {
       other == 0xFFFF || other == 0)
     return false;
   __m128i d = _mm_and_si128(t, isDigit);  // digit values, 0 elsewhere
-  int decimals = 0;
   if (point) {
     // The digits before the point move up into its place.
-    alignas(16) static const uint8_t after[16][16] = {
-#define AFTER(j) {0 > j ? 0xFF : 0, 1 > j ? 0xFF : 0, 2 > j ? 0xFF : 0, 3 > j ? 0xFF : 0, 4 > j ? 0xFF : 0, \
-                  5 > j ? 0xFF : 0, 6 > j ? 0xFF : 0, 7 > j ? 0xFF : 0, 8 > j ? 0xFF : 0, 9 > j ? 0xFF : 0, \
-                  10 > j ? 0xFF : 0, 11 > j ? 0xFF : 0, 12 > j ? 0xFF : 0, 13 > j ? 0xFF : 0, 14 > j ? 0xFF : 0, 15 > j ? 0xFF : 0}
-        AFTER(0), AFTER(1), AFTER(2),  AFTER(3),  AFTER(4),  AFTER(5),  AFTER(6),  AFTER(7),
-        AFTER(8), AFTER(9), AFTER(10), AFTER(11), AFTER(12), AFTER(13), AFTER(14), AFTER(15)};
-#undef AFTER
-    int j = std::countr_zero(point);
-    const __m128i later = _mm_load_si128(reinterpret_cast<const __m128i*>(after[j]));
+    __m128i later;
+    if (point == 1u << (15 - decimals)) {
+      later = _mm_load_si128(reinterpret_cast<const __m128i*>(kAfter[15 - decimals]));
+    } else {
+      int j = std::countr_zero(point);
+      later = _mm_load_si128(reinterpret_cast<const __m128i*>(kAfter[j]));
+      decimals = 15 - j;
+    }
     d = _mm_or_si128(_mm_and_si128(later, d), _mm_andnot_si128(later, _mm_slli_si128(d, 1)));
-    decimals = 15 - j;
+  } else {
+    decimals = 0;
   }
   // Pairs, fours and eights of digits, the first digit the most significant.
   const __m128i zero = _mm_setzero_si128(), tens = _mm_set1_epi32(0x0001000A);
@@ -338,10 +347,12 @@ bool windowNumber(const __m128i v, double& out) {
                                   _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), tens));
   __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
   __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x00012710));
-  uint64_t m = uint64_t(uint32_t(_mm_cvtsi128_si32(eights))) * 100000000 +
-               uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
-  double r = double(int64_t(m)) / kTens[decimals];
-  out = minus ? -r : r;
+  // Both eights as doubles at once; with at most 15 digits the number is below
+  // 2^53, so the first times 1e8 plus the second is exact. The sign goes with
+  // the divisor, away from the digits' path.
+  const __m128d halves = _mm_cvtepi32_pd(eights);
+  const double m = _mm_cvtsd_f64(halves) * 1e8 + _mm_cvtsd_f64(_mm_unpackhi_pd(halves, halves));
+  out = m / (minus ? -kTens[decimals] : kTens[decimals]);
   return true;
 }
 #endif
@@ -374,14 +385,14 @@ double numberField(const uint8_t* p, int length) {
     }
     double d;
     if ((before & ~0x2020202020202020ULL) == 0 &&
-        windowNumber(_mm_set_epi64x(int64_t(second), int64_t(first)), d))
+        windowNumber(_mm_set_epi64x(int64_t(second), int64_t(first)), 0, d))
       return d;
   }
 #endif
   return anyNumber(p, length);
 }
 
-double numberFieldInRecord(const uint8_t* p, int length) {
+double numberFieldInRecord(const uint8_t* p, int length, int decimals) {
 #ifdef __SSE2__
   if (p[length - 1] != ' ' && p[length - 1] != 0) {
     // The 16 bytes ending the field, those before it as NULs.
@@ -391,7 +402,7 @@ double numberFieldInRecord(const uint8_t* p, int length) {
     __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + length - 16)),
                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + length)));
     double d;
-    if (windowNumber(v, d)) return d;
+    if (windowNumber(v, decimals >= 0 && decimals < length ? decimals : 0, d)) return d;
   }
   return anyNumber(p, length);
 #else

@@ -75,6 +75,7 @@ class RecordFormat {
     enum Kind : uint8_t { Other, Text, Bytes, SmallText, SmallBytes, Number, NumberInRecord };
     int offset = 0;
     int length = 0;
+    int8_t decimals = 0;  // of numbers, 0 to 15
     Kind kind = Other;
   };
   std::vector<Quick> quick_;
@@ -88,8 +89,9 @@ class RecordFormat {
 // and NULs around it ignored, 0 for none or for what is no number.
 double numberField(const uint8_t* p, int length);
 // The same for a field of 1 to 16 bytes that ends 16 or more bytes into its
-// record, which lets it read the 16 bytes ending the field in one piece.
-double numberFieldInRecord(const uint8_t* p, int length);
+// record, which lets it read the 16 bytes ending the field in one piece;
+// decimals are the field's, the faster when its number has as many.
+double numberFieldInRecord(const uint8_t* p, int length, int decimals);
 
 // Whether the n (1 to 15) bytes at p are ASCII, where 15 bytes can be read.
 inline bool smallAscii(const uint8_t* p, int n) {
@@ -117,7 +119,7 @@ inline bool smallAscii(const uint8_t* p, int n) {
       [[fallthrough]];
     case Quick::SmallBytes: return Value::shortText(reinterpret_cast<const char*>(p), size_t(q.length));
     case Quick::Number: return Value(numberField(p, q.length));
-    case Quick::NumberInRecord: return Value(numberFieldInRecord(p, q.length));
+    case Quick::NumberInRecord: return Value(numberFieldInRecord(p, q.length, q.decimals));
     case Quick::Other: break;
   }
   return decodeRest(field, rec, codec, memo);

@@ -538,9 +538,13 @@ TEST(DbfTable, NumberFieldsOfEveryLengthAndShapeReadAsStrtodDoes) {
       ASSERT_EQ(std::signbit(got), std::signbit(want)) << "[" << text << "]";
       if (length <= 16) {  // the same after other fields in its record, digits up to it
         std::string record = "-1234567890.12345" + field;
-        got = numberFieldInRecord(reinterpret_cast<const uint8_t*>(record.data()) + 17, length);
-        ASSERT_EQ(got, want) << "[" << text << "] in a record";
-        ASSERT_EQ(std::signbit(got), std::signbit(want)) << "[" << text << "] in a record";
+        // The field's decimals as many as the number has, or any other.
+        size_t dot = field.rfind('.');
+        for (int decimals : {dot == std::string::npos ? 0 : length - 1 - int(dot), pick(length + 1)}) {
+          got = numberFieldInRecord(reinterpret_cast<const uint8_t*>(record.data()) + 17, length, decimals);
+          ASSERT_EQ(got, want) << "[" << text << "] in a record, " << decimals << " decimals";
+          ASSERT_EQ(std::signbit(got), std::signbit(want)) << "[" << text << "] in a record";
+        }
       }
       ++checked;
     }
