@@ -263,6 +263,7 @@ struct XCur : sqlite3_vtab_cursor {
   // Where a tag scan stops; SQLite checks the rest.
   int stop = 0;  // kEq, kUpper, kLike or 0
   xbase::Value bound;
+  std::string boundBytes;  // kEq on a text field, the bound plain ASCII: the field's bytes in a row of it
   std::string prefix;
   IndexHold hold;
   bool hashed = false;  // the current run is answered from the probe's hash
@@ -995,11 +996,19 @@ void checkStop(XCur* cur) {
     // The lines of one order, one after another: their keys compared as bytes.
     const xbase::FieldSlot& s = cur->dbf->format().slots()[size_t(cur->field)];
     const uint8_t* p = cur->dbf->rowBytes() + s.offset;
-    int n = lengthWithoutBlanks(p, s.field.length);
-    if (s.field.type == 'C' && !s.field.binary && s.nullBit < 0 && asciiBytes(p, n)) {
-      cur->eof = std::string_view(reinterpret_cast<const char*>(p), size_t(n)) != trimRight(cur->bound.str());
-      if (cur->eof) cur->hold.end();
-      return;
+    if (s.field.type == 'C' && !s.field.binary && s.nullBit < 0) {
+      // A row holds an ASCII bound exactly when its bytes are the bound's, blank-padded.
+      if (!cur->boundBytes.empty()) {
+        cur->eof = std::memcmp(p, cur->boundBytes.data(), cur->boundBytes.size()) != 0;
+        if (cur->eof) cur->hold.end();
+        return;
+      }
+      int n = lengthWithoutBlanks(p, s.field.length);
+      if (asciiBytes(p, n)) {
+        cur->eof = std::string_view(reinterpret_cast<const char*>(p), size_t(n)) != trimRight(cur->bound.str());
+        if (cur->eof) cur->hold.end();
+        return;
+      }
     }
   }
   xbase::Value v = cur->t->get(cur->field);
@@ -1327,6 +1336,11 @@ int position(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, s
         whole = false;
         cur->stop = kEq;
         cur->bound = *key;
+        cur->boundBytes.clear();
+        if (f.type == 'C' && key->type() == xbase::Type::Character) {
+          std::string_view b = trimRight(key->str());
+          if (ascii(b) && b.size() <= size_t(f.length)) cur->boundBytes.assign(b).resize(size_t(f.length), ' ');
+        }
         try {
           if (!t.seek(*key, xbase::SeekMode::Exact)) cur->eof = true;
         } catch (const xbase::Error& e) {

@@ -169,10 +169,12 @@ TEST_F(TagPlanTest, JoinsProbeByTagThenByHashWithTheSameRows) {
   // probe seeks the tag. By five facturas again and again: the first probes
   // seek the tag, the rest use the hash built on the way (text beyond ASCII
   // read from its bytes). By nombre (no usable tag): one scan, then the hash.
-  // With the memo, the hash keeps record numbers only.
+  // With the memo, the hash keeps record numbers only. By codigo, each key
+  // once: the lines of "Pino2" are followed in the tag by those of "Pino20".
   struct Case { const char* on; const char* twin; const char* cols; };
   const Case cases[] = {
       {"l.factura = p.factura", "+l.factura = p.factura", "l._recno, l.fecha"},
+      {"l.codigo = 'Pino' || p.numcli", "+l.codigo = 'Pino' || p.numcli", "l._recno, l.codigo"},
       {"l.factura = 'F' || (100 + p.numcli % 5)", "+l.factura = 'F' || (100 + p.numcli % 5)", "l._recno, l.nombre"},
       {"l.nombre = substr('ROBLEPinoCEDRO', 1 + (p.numcli % 3) * 5, 5)",
        "+l.nombre = substr('ROBLEPinoCEDRO', 1 + (p.numcli % 3) * 5, 5)", "l._recno, l.cant"},
