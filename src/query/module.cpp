@@ -361,7 +361,7 @@ void resultField(sqlite3_context* ctx, const xbase::Field& f, const xbase::Value
 // Eight bytes at a time: every character column of every row comes through here.
 constexpr uint64_t kBlanks = 0x2020202020202020ULL;
 
-int lengthWithoutBlanks(const uint8_t* p, int n) {
+[[gnu::always_inline]] inline int lengthWithoutBlanks(const uint8_t* p, int n) {
   while (n >= 8) {
     uint64_t w;
     std::memcpy(&w, p + n - 8, 8);
@@ -371,6 +371,20 @@ int lengthWithoutBlanks(const uint8_t* p, int n) {
   }
   while (n > 0 && p[n - 1] == ' ') --n;
   return n;
+}
+
+// ASCII with no NUL among the bytes: the text goes to SQLite as it stands.
+[[gnu::always_inline]] inline bool plainAscii(const uint8_t* p, int n) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  uint64_t any = 0;
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + k, 8);
+    any |= w | ((w - kOnes) & ~w);  // a byte's high bit: beyond ASCII, or a NUL
+  }
+  for (; k < n; ++k) any |= p[k] ? p[k] : 0x80;
+  return (any & kHigh) == 0;
 }
 
 bool asciiBytes(const uint8_t* p, int n) {
@@ -435,9 +449,9 @@ bool rawValue(Out& out, const XTab& tab, const xbase::DbfTable& t, const uint8_t
       longer.resize(size_t(n) * xbase::Codec::kMaxUtf8PerByte + 1);
       text = longer.data();
     }
-    if (asciiBytes(p, n)) {
+    if (plainAscii(p, n)) {
       std::memcpy(text, p, size_t(n));
-      out.text(text, n);
+      out.plainText(text, n);
       return true;
     }
     // Text beyond ASCII through the code page's table, with no string between.
@@ -463,11 +477,15 @@ bool rawValue(Out& out, const XTab& tab, const xbase::DbfTable& t, const uint8_t
 struct ToSqlite {
   sqlite3_context* ctx;
   void text(char* s, int n) { resultText(ctx, s, n); }
+  void plainText(char* s, int n) {
+    s[n] = '\0';
+    sqlite3_result_text(ctx, s, -1, SQLITE_TRANSIENT);
+  }
   void integer(sqlite3_int64 v) { sqlite3_result_int64(ctx, v); }
   void real(double d) { sqlite3_result_double(ctx, d); }
 };
 
-bool rawField(sqlite3_context* ctx, const XTab& tab, const xbase::DbfTable& t, const uint8_t* rec, int i) {
+[[gnu::flatten]] bool rawField(sqlite3_context* ctx, const XTab& tab, const xbase::DbfTable& t, const uint8_t* rec, int i) {
   ToSqlite out{ctx};
   return rawValue(out, tab, t, rec, i);
 }
@@ -1085,6 +1103,7 @@ struct ToSortValue {
     texts.append(s, n);
   }
   void text(char* s, int n) { text_(s, size_t(n)); }
+  void plainText(char* s, int n) { text_(s, size_t(n)); }
   void integer(sqlite3_int64 x) { v.kind = 1, v.num = double(x); }
   // SQLite takes a real that is no number for NULL.
   void real(double d) { v.kind = std::isnan(d) ? 0 : 1, v.num = d; }

@@ -428,6 +428,7 @@ TEST_F(EngineTest, FieldTextsReadAsTheTableEngineReadsThem) {
       {"12345678901234567890", "      ", "20240431", "Z           "},
       {"         1", "     1", "20240101", "AB\0CD       "},  // a NUL inside the text stays in it
       {"         2", "     2", "20240102", "\xC1\0BC        "},
+      {"         3", "     3", "20240103", "ABCDEF\0GHIJK"},  // past the first eight bytes
   };
   std::vector<querytest::Row> blanks(std::size(cases));
   makeTable(dir.path(), "RAROS", {{"CANT", 'N', 20, 2}, {"NUM", 'N', 6}, {"FECHA", 'D', 8}, {"NOMBRE", 'C', 12}},
