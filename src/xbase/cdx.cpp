@@ -708,7 +708,10 @@ CdxNode* CdxFile::cachedNode(uint32_t page, int keyLength, char fill) {
   } else if (auto it = cache_.find(page); it != cache_.end()) {
     n = it->second.get();
   }
-  return n && n->fill == fill && n->keyLength == keyLength ? n : nullptr;
+  if (!n || n->fill != fill || n->keyLength != keyLength) return nullptr;
+  lastPage_ = page;  // as node() does: the next move asks for it again
+  lastNode_ = n;
+  return n;
 }
 
 CdxNode& CdxFile::node(uint32_t page, int keyLength, char fill) {
@@ -1199,11 +1202,15 @@ void CdxTag::following(const Cursor& c, int max, std::string_view prefix, std::v
 bool CdxTag::lowerBoundNear(Cursor& c, std::string_view prefix) {
   if (static_cast<int>(prefix.size()) > def_.keyLength) prefix = prefix.substr(0, def_.keyLength);
   const CdxNode* n = leafOf(c);
+  if (!n) return false;
+  auto below = [&](const CdxNode& m, int i) { return compareBytes(m.key(i).data(), prefix.data(), prefix.size()) < 0; };
+  // Seeks in key order often ask for the entry the last walk stopped on.
+  if (c.index > 0 && below(*n, c.index - 1) && !below(*n, c.index)) return true;
   // Only an entry of this leaf below the bound shows that no earlier leaf reaches it.
-  if (!n || compareBytes(n->key(0).data(), prefix.data(), prefix.size()) >= 0) return false;
+  if (!below(*n, 0)) return false;
   uint32_t page = c.page;
   for (int hop = 0;; ++hop) {
-    if (n->size() > 0 && compareBytes(n->key(n->size() - 1).data(), prefix.data(), prefix.size()) >= 0) {
+    if (n->size() > 0 && !below(*n, n->size() - 1)) {
       positionAt(c, page, lowerIndex(*n, prefix, 0));
       return true;
     }

@@ -304,17 +304,26 @@ bool TableIndex::keyOf(const IndexedTag& t, uint32_t recno, const uint8_t* rec, 
 }
 
 std::optional<std::string> TableIndex::seekKey(const IndexedTag& t, const Value& v, bool exact) const {
+  std::string key;
+  if (!seekKey(t, v, exact, key)) return std::nullopt;
+  return key;
+}
+
+bool TableIndex::seekKey(const IndexedTag& t, const Value& v, bool exact, std::string& key) const {
   if (!t.broken.empty()) throw Error(kIndexMismatch, t.broken);
   if (keyTypeOf(v) != t.keyType)
     throw Error(kDataTypeMismatch, "a " + std::string(typeName(v.type())) + " value cannot be sought in tag " +
                                        t.name + " of " + file_->path().string());
   int kl = t.tag->keyLength();
-  if (t.keyType != 'C') return cdxKeyOf(v, kl);
-  std::string key, bad;
-  if (!codec_.encode(v.str(), key, bad)) return std::nullopt;
+  if (t.keyType != 'C') {
+    key = cdxKeyOf(v, kl);
+    return true;
+  }
+  std::string& bad = badBuf_;
+  if (!codec_.encode(v.str(), key, bad)) return false;
   if (key.size() > static_cast<size_t>(kl)) key.resize(static_cast<size_t>(kl));
   if (exact) key.resize(static_cast<size_t>(kl), ' ');
-  return key;
+  return true;
 }
 
 Value TableIndex::keyValue(const IndexedTag& t, uint32_t recno, const uint8_t* rec) const {

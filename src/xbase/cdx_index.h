@@ -102,6 +102,7 @@ class TableIndex {
   // The key a seek looks for: a prefix for partial seeks, the whole key for exact ones.
   // None when the key holds a character the code page cannot hold: no row can hold it either.
   std::optional<std::string> seekKey(const IndexedTag& t, const Value& v, bool exact) const;
+  bool seekKey(const IndexedTag& t, const Value& v, bool exact, std::string& key) const;  // into key's room
   // The key of a row as a value (character keys as text of the key length).
   Value keyValue(const IndexedTag& t, uint32_t recno, const uint8_t* rec) const;
 
@@ -145,6 +146,7 @@ class TableIndex {
   bool optimistic_ = false;
   bool snapshot_ = false;
   uint64_t version_ = 0;
+  mutable std::string badBuf_;  // seekKey's, for the room
 };
 
 }  // namespace xbase

@@ -218,6 +218,7 @@ class DbfTable : public Table {
   std::vector<uint8_t> savedRow_;  // the row before a read without the lock, to go back to
   std::vector<uint32_t> ahead_;
   std::string keyBuf_;
+  std::string soughtBuf_;  // seekInWindow's key
   CdxTag::Cursor cursor_;
   bool cursorStale_ = false;  // the current row changed since cursor_ was set
 

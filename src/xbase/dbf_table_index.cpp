@@ -280,11 +280,11 @@ std::optional<bool> DbfTable::seekInWindow(const Value& key) {
   if (!windowLeaf() || activeTag_->descending()) return std::nullopt;
   IndexedTag& t = *activeTag_;
   CdxTag& tag = *t.tag;
-  std::optional<std::string> sought = index_->seekKey(t, key, true);
-  if (!sought || !tag.lowerBoundNear(cursor_, *sought)) return std::nullopt;
+  std::string& sought = soughtBuf_;
+  if (!index_->seekKey(t, key, true, sought) || !tag.lowerBoundNear(cursor_, sought)) return std::nullopt;
   cursorStale_ = false;
   for (;;) {
-    if (!cursor_.valid || cursor_.key.compare(0, sought->size(), *sought) != 0) {
+    if (!cursor_.valid || cursor_.key.compare(0, sought.size(), sought) != 0) {
       setEof();
       return false;
     }

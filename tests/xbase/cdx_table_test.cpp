@@ -615,8 +615,16 @@ TEST(CdxTable, WalksAndSeeksWithinASnapshotGiveTheRowsOfTheTag) {
           for (auto& [vk, r] : visible)
             if (vk == key(k)) want.push_back(r);
           if (down) std::reverse(want.begin(), want.end());
-          if (t->seek(Value(key(k)), SeekMode::Exact))
-            for (; !t->eof() && t->get("code").str() == key(k) && got.size() <= 3; t->skip(1)) got.push_back(t->recno());
+          // Sought again from the second row of the key: the cursor stands inside its rows.
+          const bool found = t->seek(Value(key(k)), SeekMode::Exact);
+          ASSERT_EQ(found, !want.empty()) << "key " << key(k);
+          if (found) {
+            EXPECT_EQ(t->recno(), want[0]) << "key " << key(k);
+            t->skip(1);
+            ASSERT_TRUE(t->seek(Value(key(k)), SeekMode::Exact));
+          }
+          for (; found && !t->eof() && t->get("code").str() == key(k) && got.size() <= 3; t->skip(1))
+            got.push_back(t->recno());
           ASSERT_EQ(got, want) << "key " << key(k);
         }
       }
