@@ -208,6 +208,7 @@ struct Probe {
   };
   int field = -1;
   uint64_t used = 0;  // columns the statement reads (SQLite's colUsed)
+  const char* usedFrom = nullptr;  // the idxStr used was read from
   int probes = 0;
   // Tag probes: the rows they gave, and how many sought a key sought before
   // (told by the keys' hashes in a small table, which forgets some).
@@ -1244,11 +1245,15 @@ int position(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, s
       cur->eof = r.order.empty();
       return SQLITE_OK;
     }
+    std::optional<xbase::Value> probed;  // the key of an early probe, read once
     if (idxNum & kHash) {
       Probe& p = cur->probe;
       int field = idxNum >> kFieldShift;
       if (p.field != field) p = Probe{}, p.field = field;
-      p.used = idxStr ? std::strtoull(idxStr, nullptr, 16) : ~uint64_t(0);
+      if (p.usedFrom != idxStr || !idxStr) {
+        p.used = idxStr ? std::strtoull(idxStr, nullptr, 16) : ~uint64_t(0);
+        p.usedFrom = idxStr;
+      }
       const xbase::Field& f = tab->fields[size_t(field)];
       cur->field = field;
       auto key = argc > 0 && sqlite3_value_type(argv[0]) != SQLITE_NULL ? keyFor(f, argv[0]) : std::nullopt;
@@ -1296,6 +1301,7 @@ int position(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, s
       }
       idxNum = kTag | kEq | (field << kFieldShift);  // an early probe: the tag's seek
       cur->tagProbe = true;
+      probed = std::move(key);
     }
     cur->tagScan = (idxNum & kTag) != 0;
     cur->single = (idxNum & kRecno) != 0;
@@ -1340,12 +1346,12 @@ int position(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, s
 
     bool whole = true;  // fall back to the whole tag
     if (idxNum & kEq) {
-      if (f.type == 'C' && equalsNoField(first)) {
+      if (!probed && f.type == 'C' && equalsNoField(first)) {
         cur->eof = true;
         cur->hold.end();
         return SQLITE_OK;
       }
-      auto key = keyFor(f, first);
+      auto key = probed ? std::move(probed) : keyFor(f, first);
       if (key && f.type == 'C' && codePoints(trimRight(key->str())) > size_t(f.length)) {
         cur->eof = true;  // longer than the field: no row holds it
         cur->hold.end();
