@@ -302,14 +302,16 @@ Cursor Engine::run(std::string name, std::string_view sql, const Params& params,
       for (int i = 0; i < n; ++i) {
         Seen& s = seen[size_t(i)];
         xbase::Value& out = row[size_t(i)];
-        const int type = sqlite3_column_type(st.s, i);
+        // The column's value once: every read of it by index looks it up again.
+        sqlite3_value* cell = sqlite3_column_value(st.s, i);
+        const int type = sqlite3_value_type(cell);
         if (type == SQLITE_NULL) {
           if (s.declared) out = typed(columns[size_t(i)], xbase::Value());
           continue;
         }
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
           bool isReal = type == SQLITE_FLOAT;
-          double v = isReal ? sqlite3_column_double(st.s, i) : double(sqlite3_column_int64(st.s, i));
+          double v = isReal ? sqlite3_value_double(cell) : double(sqlite3_value_int64(cell));
           out = xbase::Value(v);
           if (!s.declared)
             s.number(v, isReal);
@@ -317,8 +319,8 @@ Cursor Engine::run(std::string name, std::string_view sql, const Params& params,
             out = typed(columns[size_t(i)], std::move(out));
           continue;
         }
-        const char* p = static_cast<const char*>(sqlite3_column_blob(st.s, i));
-        std::string_view v(p ? p : "", size_t(sqlite3_column_bytes(st.s, i)));
+        const char* p = static_cast<const char*>(sqlite3_value_blob(cell));
+        std::string_view v(p ? p : "", size_t(sqlite3_value_bytes(cell)));
         if (!s.declared) {
           s.string(v);
           out = xbase::Value(v);
