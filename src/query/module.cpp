@@ -84,6 +84,9 @@ constexpr double kHashRowCost = 3;
 // A hash keeps the rows' bytes when they fit in this many; beyond, it keeps
 // record numbers and rereads the rows.
 constexpr double kHashBytes = 128.0 * 1024 * 1024;
+// A sorted scan keeps the rows' bytes: only for a table that fits in this
+// many (SQLite's own sort would spill to a file).
+constexpr double kSortedBytes = 64.0 * 1024 * 1024;
 // The probes a hash is taken to serve: its build is theirs to pay for.
 constexpr double kProbesPerHash = 8;
 // A row kept in memory and given again: a hash's hit; a row of a sorted scan
@@ -871,7 +874,7 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
     consider(kTag, orderField, n,
              kSeekCost + n * (tagInRecordOrder(tab, orderField) ? kOrderedTagRowCost : kTagRowCost));
   // A natural scan kept whole, sorted by us: its rows must fit in memory.
-  const std::string terms = n * double(tab->recordLength) <= kHashBytes ? sortTerms(tab, info) : "";
+  const std::string terms = n * double(tab->recordLength) <= kSortedBytes ? sortTerms(tab, info) : "";
   if (!terms.empty()) {
     double kept = n;
     for (int i = 0; i < info->nConstraint; ++i) {
