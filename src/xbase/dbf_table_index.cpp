@@ -235,7 +235,7 @@ void DbfTable::syncCursor(IndexedTag& t) {
 // The leaf the cursor stands in, when moves over it onto the rows read ahead
 // need no other check: the cached pages trusted, the rows read ahead read
 // under the same cache, no filter to ask.
-const CdxNode* DbfTable::windowLeaf() {
+[[gnu::always_inline]] inline const CdxNode* DbfTable::windowLeaf() {
   if (filter_ || !tagBufCount_ || !activeTag_ || !index_->cacheTrusted() || activeTagVersion_ != index_->version() ||
       tagBufGeneration_ != index_->file().generation())
     return nullptr;
@@ -245,7 +245,7 @@ const CdxNode* DbfTable::windowLeaf() {
 // The row of an entry of windowLeaf() from the rows read ahead, when they hold
 // it and it still has the entry's key; nullptr otherwise (the moves that read
 // the row, under the lock when need be, decide).
-const uint8_t* DbfTable::windowRow(IndexedTag& t, const CdxNode& leaf, int index) {
+[[gnu::always_inline]] inline const uint8_t* DbfTable::windowRow(IndexedTag& t, const CdxNode& leaf, int index) {
   const uint32_t r = leaf.recnos[size_t(index)];
   if (r - tagBufFirst_ >= tagBufCount_) return nullptr;
   const uint8_t* row = tagBuf_.data() + size_t(r - tagBufFirst_) * size_t(header_.recordLength);
