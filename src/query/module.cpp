@@ -365,21 +365,6 @@ void resultField(sqlite3_context* ctx, const xbase::Field& f, const xbase::Value
 // Eight bytes at a time: every character column of every row comes through here.
 constexpr uint64_t kBlanks = 0x2020202020202020ULL;
 
-// Keys are short: compared a word at a time, without a call.
-bool sameBytes(const uint8_t* p, std::string_view s) {
-  size_t n = s.size();
-  const char* q = s.data();
-  for (; n >= 8; p += 8, q += 8, n -= 8) {
-    uint64_t x, y;
-    std::memcpy(&x, p, 8);
-    std::memcpy(&y, q, 8);
-    if (x != y) return false;
-  }
-  for (; n; --n)
-    if (*p++ != uint8_t(*q++)) return false;
-  return true;
-}
-
 [[gnu::always_inline]] inline int lengthWithoutBlanks(const uint8_t* p, int n) {
   while (n >= 8) {
     uint64_t w;
@@ -1036,7 +1021,7 @@ void checkStop(XCur* cur) {
     if (s.field.type == 'C' && !s.field.binary && s.nullBit < 0) {
       // A row holds an ASCII bound exactly when its bytes are the bound's, blank-padded.
       if (!cur->boundBytes.empty()) {
-        cur->eof = !sameBytes(p, cur->boundBytes);
+        cur->eof = !xbase::sameBytes(p, cur->boundBytes.data(), cur->boundBytes.size());
         if (cur->eof) cur->hold.end();
         return;
       }

@@ -93,6 +93,20 @@ double numberField(const uint8_t* p, int length);
 // decimals are the field's, the faster when its number has as many.
 double numberFieldInRecord(const uint8_t* p, int length, int decimals);
 
+// Whether the n bytes at a are those at b. For keys and the fields they come
+// from, which are short: a word at a time, without a call.
+inline bool sameBytes(const uint8_t* a, const char* b, size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return false;
+  }
+  for (; n; --n)
+    if (*a++ != uint8_t(*b++)) return false;
+  return true;
+}
+
 // Whether the n (1 to 15) bytes at p are ASCII, where 15 bytes can be read.
 inline bool smallAscii(const uint8_t* p, int n) {
   uint64_t a, b;

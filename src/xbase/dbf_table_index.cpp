@@ -28,19 +28,6 @@ struct ReadGuard {
   ReadGuard& operator=(const ReadGuard&) = delete;
 };
 
-// Keys are short: compared a word at a time, without a call.
-bool sameBytes(const uint8_t* a, const char* b, size_t n) {
-  for (; n >= 8; a += 8, b += 8, n -= 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, b, 8);
-    if (x != y) return false;
-  }
-  for (; n; --n)
-    if (*a++ != uint8_t(*b++)) return false;
-  return true;
-}
-
 constexpr size_t kChunkBytes = 256 * 1024;
 // Moves in tag order read the rows of the next entries along when they lie
 // within this many bytes of the file (the lines of one document, a tag that
