@@ -112,6 +112,7 @@ struct XTab : sqlite3_vtab {
   struct Raw {
     int offset = 0, length = 0, decimals = 0;
     char type = 0;  // C, D or N (N and F), 0 for the decoded way
+    bool window = false;  // a number whose last 16 bytes lie within the record
   };
   std::vector<Raw> raw;
   std::vector<std::unique_ptr<xbase::Table>> pool;
@@ -151,7 +152,8 @@ class IndexHold {
   }
   void probe(xbase::Table& t) {
     end();
-    xbase::TableIndex* index = indexOf(t);
+    xbase::DbfTable* d = dbfOf(t);
+    xbase::TableIndex* index = d ? d->index() : nullptr;
     auto now = std::chrono::steady_clock::now();
     if (index == snapshot_ && now - since_ < kSnapshotAge) return;
     endSnapshot();
@@ -159,7 +161,7 @@ class IndexHold {
     since_ = now;
     if (snapshot_) snapshot_->beginSnapshot();
     // The rows read ahead serve the next probes for as long as the snapshot.
-    window_ = dynamic_cast<xbase::DbfTable*>(&t);
+    window_ = d;
     if (window_) window_->keepTagWindow(true);
   }
   void end() {
@@ -179,8 +181,13 @@ class IndexHold {
  private:
   static constexpr int kMovesPerHold = 512;
   static constexpr std::chrono::milliseconds kSnapshotAge{50};
-  static xbase::TableIndex* indexOf(xbase::Table& t) {
-    auto* d = dynamic_cast<xbase::DbfTable*>(&t);
+  // A cursor keeps its table: the cast once, not at every probe.
+  xbase::DbfTable* dbfOf(xbase::Table& t) {
+    if (&t != castFrom_) castFrom_ = &t, cast_ = dynamic_cast<xbase::DbfTable*>(&t);
+    return cast_;
+  }
+  xbase::TableIndex* indexOf(xbase::Table& t) {
+    xbase::DbfTable* d = dbfOf(t);
     return d ? d->index() : nullptr;
   }
   void endSnapshot() {
@@ -197,6 +204,8 @@ class IndexHold {
   int moves_ = 0;
   xbase::TableIndex* snapshot_ = nullptr;
   std::chrono::steady_clock::time_point since_;
+  xbase::Table* castFrom_ = nullptr;
+  xbase::DbfTable* cast_ = nullptr;
 };
 
 // "=" on one field, probed again and again as the inner side of a join. The
@@ -377,17 +386,27 @@ constexpr uint64_t kBlanks = 0x2020202020202020ULL;
   return n;
 }
 
-// ASCII with no NUL among the bytes: the text goes to SQLite as it stands.
-[[gnu::always_inline]] inline bool plainAscii(const uint8_t* p, int n) {
+// ASCII with no NUL among the n bytes: the text goes to SQLite as it stands.
+// The bytes from n up to room are blanks, which pass: the last word may take
+// some of them, or overlap the one before, instead of a loop over the rest.
+[[gnu::always_inline]] inline bool plainAscii(const uint8_t* p, int n, int room) {
   constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
   uint64_t any = 0;
-  int k = 0;
-  for (; k + 8 <= n; k += 8) {
+  auto word = [&](int k) {
     uint64_t w;
     std::memcpy(&w, p + k, 8);
     any |= w | ((w - kOnes) & ~w);  // a byte's high bit: beyond ASCII, or a NUL
+  };
+  if (n < 8 && room >= 8) n = 8;
+  int k = 0;
+  for (; k + 8 <= n; k += 8) word(k);
+  if (k < n) {
+    if (n >= 8) {
+      word(n - 8);
+    } else {
+      for (; k < n; ++k) any |= p[k] ? p[k] : 0x80;
+    }
   }
-  for (; k < n; ++k) any |= p[k] ? p[k] : 0x80;
   return (any & kHigh) == 0;
 }
 
@@ -439,6 +458,14 @@ void resultText(sqlite3_context* ctx, char* s, int n) {
 // column of every row a scan reads comes through here. Out takes text (with
 // room for a NUL after it), a whole number or a real. False for anything else
 // (nulls, other types, dates that are no date), which takes the decoded way.
+// The text of a field longer than rawValue keeps room for on the stack.
+template <class Out>
+[[gnu::noinline]] bool longText(Out& out, const xbase::DbfTable& t, const uint8_t* p, int n) {
+  std::string text(size_t(n) * xbase::Codec::kMaxUtf8PerByte + 1, '\0');
+  out.text(text.data(), int(t.codec().decode(p, size_t(n), text.data())));
+  return true;
+}
+
 template <class Out>
 bool rawValue(Out& out, const XTab& tab, const xbase::DbfTable& t, const uint8_t* rec, int i) {
   const XTab::Raw& f = tab.raw[size_t(i)];
@@ -446,14 +473,9 @@ bool rawValue(Out& out, const XTab& tab, const xbase::DbfTable& t, const uint8_t
   if (f.type == 'C') {
     int n = lengthWithoutBlanks(p, f.length);
     constexpr int kShort = 256;
-    char buf[kShort * xbase::Codec::kMaxUtf8PerByte + 1];
-    std::string longer;
-    char* text = buf;
-    if (n > kShort) {
-      longer.resize(size_t(n) * xbase::Codec::kMaxUtf8PerByte + 1);
-      text = longer.data();
-    }
-    if (plainAscii(p, n)) {
+    if (n > kShort) return longText(out, t, p, n);
+    char text[kShort * xbase::Codec::kMaxUtf8PerByte + 1];
+    if (plainAscii(p, n, f.length)) {
       std::memcpy(text, p, size_t(n));
       out.plainText(text, n);
       return true;
@@ -465,11 +487,11 @@ bool rawValue(Out& out, const XTab& tab, const xbase::DbfTable& t, const uint8_t
   if (f.type == 'D') {
     char iso[11];
     if (!isoFromBytes(p, iso)) return false;
-    out.text(iso, 10);
+    out.plainText(iso, 10);  // digits and dashes
     return true;
   }
   if (f.type != 'N') return false;
-  double d = xbase::numberField(p, f.length);
+  double d = f.window ? xbase::numberFieldInRecord(p, f.length, f.decimals) : xbase::numberField(p, f.length);
   // Sums over a field with decimals stay real even when every value is whole.
   if (f.decimals == 0 && std::floor(d) == d && std::fabs(d) < 9.0e15)
     out.integer(sqlite3_int64(d));
@@ -576,6 +598,15 @@ std::optional<std::string> hashKey(const xbase::Value& v) {
   }
 }
 
+// The hash of a value's key for telling keys sought again (hashPays); none
+// where hashKey gives none. Text is hashed as it stands, with no key built.
+std::optional<size_t> keyHash(const xbase::Value& v) {
+  if (v.type() == xbase::Type::Character) return std::hash<std::string_view>()(trimRight(v.str()));
+  auto k = hashKey(v);
+  if (!k) return std::nullopt;
+  return Probe::Hash()(*k);
+}
+
 bool hashable(const xbase::Field& f) { return f.type == 'C' || numericField(f.type); }
 
 // No character field as SQLite sees it (trailing blanks trimmed) equals a blob
@@ -660,7 +691,8 @@ int connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
       for (const xbase::FieldSlot& s : d->format().slots()) {
         const xbase::Field& f = s.field;
         char type = s.nullBit >= 0 || f.binary ? 0 : f.type == 'F' ? 'N' : std::strchr("CDN", f.type) ? f.type : 0;
-        tab->raw.push_back({s.offset, f.length, f.decimals, type});
+        bool window = type == 'N' && f.length >= 1 && f.length <= 16 && s.offset + f.length >= 16;
+        tab->raw.push_back({s.offset, f.length, f.decimals, type, window});
       }
     }
     tab->pool.push_back(std::move(t));
@@ -1194,11 +1226,10 @@ void sortRows(XCur* cur, XTab* tab, const char* idxStr) {
   r.builtWith = cur->pushed;
 }
 
-// A tag probe of the key k: whether the probes so far say a hash would pay.
-bool hashPays(Probe& p, const std::string& k, double rows) {
+// A tag probe of the key of hash h (see keyHash): whether the probes so far say a hash would pay.
+bool hashPays(Probe& p, size_t h, double rows) {
   constexpr size_t kSought = 4096;
   if (p.sought.empty()) p.sought.assign(kSought, 0);
-  size_t h = Probe::Hash()(k);
   size_t& slot = p.sought[(h >> 8) % kSought];
   h |= 1;  // 0 is an empty slot
   if (slot == h) ++p.repeats;
@@ -1259,8 +1290,10 @@ int position(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, s
       }
       const xbase::Field& f = tab->fields[size_t(field)];
       cur->field = field;
-      auto key = argc > 0 && sqlite3_value_type(argv[0]) != SQLITE_NULL ? keyFor(f, argv[0]) : std::nullopt;
-      if (key && f.type == 'C' && equalsNoField(argv[0])) key.reset();
+      const int type = argc > 0 ? sqlite3_value_type(argv[0]) : SQLITE_NULL;
+      auto key = type != SQLITE_NULL ? keyFor(f, argv[0]) : std::nullopt;
+      // As equalsNoField, on the text keyFor read.
+      if (key && f.type == 'C' && (type == SQLITE_BLOB || key->str().ends_with(' '))) key.reset();
       if (!key) {  // NULL, or a value no row of this field can equal
         cur->eof = true;
         return SQLITE_OK;
@@ -1274,8 +1307,8 @@ int position(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, s
         buildHash(cur, tab);
       }
       if (!p.built) {
-        auto k = tagged ? hashKey(*key) : std::nullopt;
-        if (tagged ? k && hashPays(p, *k, tab->rows) : p.probes > 1) buildHash(cur, tab);
+        auto h = tagged ? keyHash(*key) : std::nullopt;
+        if (tagged ? h && hashPays(p, *h, tab->rows) : p.probes > 1) buildHash(cur, tab);
       }
       if (p.built) {
         cur->tagScan = false;
@@ -1363,14 +1396,15 @@ int position(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, s
       if (key) {
         whole = false;
         cur->stop = kEq;
-        cur->bound = *key;
+        cur->bound = std::move(*key);
+        const xbase::Value& k = cur->bound;
         cur->boundBytes.clear();
-        if (f.type == 'C' && key->type() == xbase::Type::Character) {
-          std::string_view b = trimRight(key->str());
+        if (f.type == 'C' && k.type() == xbase::Type::Character) {
+          std::string_view b = trimRight(k.str());
           if (ascii(b) && b.size() <= size_t(f.length)) cur->boundBytes.assign(b).resize(size_t(f.length), ' ');
         }
         try {
-          if (!t.seek(*key, xbase::SeekMode::Exact)) cur->eof = true;
+          if (!t.seek(k, xbase::SeekMode::Exact)) cur->eof = true;
         } catch (const xbase::Error& e) {
           if (e.code() != xbase::kCodePage) throw;
           cur->eof = true;  // a character the table cannot hold: no row holds it

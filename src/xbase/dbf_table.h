@@ -65,7 +65,7 @@ class DbfTable : public Table {
 
   std::vector<TagInfo> tags() const override;
   void setOrder(std::string_view tag) override;
-  std::string order() const override;
+  const std::string& order() const override;
   bool seek(const Value& key, SeekMode mode = SeekMode::Partial) override;
   // While on, seeks keep the rows read ahead in tag order and read on past
   // the key sought: for the probes of a join, which read a snapshot of the

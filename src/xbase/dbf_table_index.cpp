@@ -342,7 +342,7 @@ void DbfTable::setOrder(std::string_view tag) {
   cursorStale_ = true;
 }
 
-std::string DbfTable::order() const { return order_; }
+const std::string& DbfTable::order() const { return order_; }
 
 bool DbfTable::seek(const Value& key, SeekMode mode) {
   if (order_.empty()) throw Error(kIndexMismatch, "table " + name_ + " has no index order set for a seek");

@@ -129,7 +129,7 @@ class Table {
   // Index tags of the structural CDX.
   virtual std::vector<TagInfo> tags() const = 0;
   virtual void setOrder(std::string_view tag) = 0;  // "" = natural order; throws if unknown
-  virtual std::string order() const = 0;
+  virtual const std::string& order() const = 0;
   // Seeks the active order's tag. The key is a value of the tag's type (text
   // for a character tag). Found: positions on the row. Not found: EOF, except
   // Soft, which positions on the next key (EOF when none).

@@ -429,6 +429,8 @@ TEST_F(EngineTest, FieldTextsReadAsTheTableEngineReadsThem) {
       {"         1", "     1", "20240101", "AB\0CD       "},  // a NUL inside the text stays in it
       {"         2", "     2", "20240102", "\xC1\0BC        "},
       {"         3", "     3", "20240103", "ABCDEF\0GHIJK"},  // past the first eight bytes
+      {"         4", "     4", "20240104", "ABCDEFGHI\xC1  "},  // in the bytes after the last whole word
+      {"         5", "     5", "20240105", "ABCDEFGHI\0J "},
   };
   std::vector<querytest::Row> blanks(std::size(cases));
   makeTable(dir.path(), "RAROS", {{"CANT", 'N', 20, 2}, {"NUM", 'N', 6}, {"FECHA", 'D', 8}, {"NOMBRE", 'C', 12}},
