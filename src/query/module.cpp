@@ -1597,7 +1597,16 @@ uint32_t keptRecno(const XCur* cur) {
   return cur->probe.recnos[(*cur->probe.hits)[cur->probe.at]];
 }
 
-int column(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int i) {
+// A column that takes the decoded way (see rawValue).
+[[gnu::noinline]] void decodedColumn(const XCur* cur, const XTab* tab, sqlite3_context* ctx, int i, const uint8_t* kept) {
+  if (kept)
+    resultField(ctx, tab->fields[size_t(i)], cur->dbf->format().decode(i, kept, cur->dbf->codec(), nullptr));
+  else
+    resultField(ctx, tab->fields[size_t(i)], cur->t->get(i));
+}
+
+// Every column of every row: the way from the row's bytes in one frame.
+[[gnu::flatten]] int column(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int i) {
   XCur* cur = curOf(c);
   XTab* tab = tabOf(c->pVtab);
   try {
@@ -1606,12 +1615,8 @@ int column(sqlite3_vtab_cursor* c, sqlite3_context* ctx, int i) {
       sqlite3_result_int64(ctx, kept ? keptRecno(cur) : cur->t->recno());
       return SQLITE_OK;
     }
-    if (kept) {
-      if (!rawField(ctx, *tab, *cur->dbf, kept, i))
-        resultField(ctx, tab->fields[size_t(i)], cur->dbf->format().decode(i, kept, cur->dbf->codec(), nullptr));
-    } else if (!cur->dbf || !rawField(ctx, *tab, *cur->dbf, cur->dbf->rowBytes(), i)) {
-      resultField(ctx, tab->fields[size_t(i)], cur->t->get(i));
-    }
+    const uint8_t* rec = kept ? kept : cur->dbf ? cur->dbf->rowBytes() : nullptr;
+    if (!rec || !rawField(ctx, *tab, *cur->dbf, rec, i)) decodedColumn(cur, tab, ctx, i, kept);
     return SQLITE_OK;
   } catch (...) {
     fail(c->pVtab, tab->impl);
