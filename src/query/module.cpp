@@ -101,6 +101,7 @@ struct XTab : sqlite3_vtab {
   std::filesystem::path path;
   std::string name;
   std::vector<xbase::Field> fields;
+  unsigned fieldCount = 0;  // fields.size(), for the check of every column asked for
   std::vector<std::string> tagOf;  // per field: the tag that indexes it alone, or ""
   std::vector<bool> tagUnique;     // that tag is a candidate key
   std::vector<int8_t> tagInRecordOrder;  // per field: its tag's first entries follow the records (-1 not looked at)
@@ -387,15 +388,17 @@ constexpr uint64_t kBlanks = 0x2020202020202020ULL;
 }
 
 // ASCII with no NUL among the n bytes: the text goes to SQLite as it stands.
-// The bytes from n up to room are blanks, which pass: the last word may take
-// some of them, or overlap the one before, instead of a loop over the rest.
-[[gnu::always_inline]] inline bool plainAscii(const uint8_t* p, int n, int room) {
+// nul tells whether a NUL is among them. The bytes from n up to room are
+// blanks, which pass: the last word may take some of them, or overlap the one
+// before, instead of a loop over the rest.
+[[gnu::always_inline]] inline bool plainAscii(const uint8_t* p, int n, int room, bool& nul) {
   constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-  uint64_t any = 0;
+  uint64_t any = 0, zero = 0;
   auto word = [&](int k) {
     uint64_t w;
     std::memcpy(&w, p + k, 8);
-    any |= w | ((w - kOnes) & ~w);  // a byte's high bit: beyond ASCII, or a NUL
+    any |= w;
+    zero |= (w - kOnes) & ~w;  // a high bit where a byte is NUL (and none where none is)
   };
   if (n < 8 && room >= 8) n = 8;
   int k = 0;
@@ -404,10 +407,11 @@ constexpr uint64_t kBlanks = 0x2020202020202020ULL;
     if (n >= 8) {
       word(n - 8);
     } else {
-      for (; k < n; ++k) any |= p[k] ? p[k] : 0x80;
+      for (; k < n; ++k) any |= p[k], zero |= p[k] ? 0 : 0x80;
     }
   }
-  return (any & kHigh) == 0;
+  nul = (zero & kHigh) != 0;
+  return ((any | zero) & kHigh) == 0;
 }
 
 bool asciiBytes(const uint8_t* p, int n) {
@@ -475,13 +479,19 @@ bool rawValue(Out& out, const XTab& tab, const xbase::DbfTable& t, const uint8_t
     constexpr int kShort = 256;
     if (n > kShort) return longText(out, t, p, n);
     char text[kShort * xbase::Codec::kMaxUtf8PerByte + 1];
-    if (plainAscii(p, n, f.length)) {
+    bool nul;
+    if (plainAscii(p, n, f.length, nul)) {
       std::memcpy(text, p, size_t(n));
       out.plainText(text, n);
       return true;
     }
-    // Text beyond ASCII through the code page's table, with no string between.
-    out.text(text, int(t.codec().decode(p, size_t(n), text)));
+    // Text beyond ASCII through the code page's table, with no string between;
+    // a NUL stays one.
+    int m = int(t.codec().decode(p, size_t(n), text));
+    if (nul)
+      out.text(text, m);
+    else
+      out.plainText(text, m);
     return true;
   }
   if (f.type == 'D') {
@@ -668,6 +678,7 @@ int connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
     auto t = xbase::Table::open(tab->path);
     adoptPages(tab.get(), *t);
     tab->fields = t->fields();
+    tab->fieldCount = unsigned(tab->fields.size());
     tab->rows = t->recordCount();
     tab->tagOf.assign(tab->fields.size(), "");
     tab->tagUnique.assign(tab->fields.size(), false);
@@ -1611,7 +1622,7 @@ uint32_t keptRecno(const XCur* cur) {
   XTab* tab = tabOf(c->pVtab);
   try {
     const uint8_t* kept = keptRow(cur);
-    if (i < 0 || size_t(i) >= tab->fields.size()) {
+    if (unsigned(i) >= tab->fieldCount) {  // the record number, or the rowid (-1)
       sqlite3_result_int64(ctx, kept ? keptRecno(cur) : cur->t->recno());
       return SQLITE_OK;
     }
