@@ -356,21 +356,6 @@ std::string declType(const xbase::Field& f) {
 
 bool numericField(char type) { return std::strchr("NFIYBDT", type) != nullptr; }
 
-// The field of the current row as SQLite sees it.
-void resultField(sqlite3_context* ctx, const xbase::Field& f, const xbase::Value& v) {
-  if (v.type() == xbase::Type::Character) {
-    std::string_view s = v.str();
-    if (f.type == 'C' || f.type == 'V') s = trimRight(s);
-    sqlite3_result_text(ctx, s.data(), int(s.size()), SQLITE_TRANSIENT);
-    return;
-  }
-  // Sums over a field with decimals stay real even when every value is whole.
-  if (v.type() == xbase::Type::Numeric && f.decimals > 0) {
-    sqlite3_result_double(ctx, v.num());
-    return;
-  }
-  resultValue(ctx, v);
-}
 
 // Eight bytes at a time: every character column of every row comes through here.
 constexpr uint64_t kBlanks = 0x2020202020202020ULL;
@@ -517,9 +502,56 @@ struct ToSqlite {
     s[n] = '\0';
     sqlite3_result_text(ctx, s, -1, SQLITE_TRANSIENT);
   }
+  void constText(const char* s, int n) { sqlite3_result_text(ctx, s, n, SQLITE_TRANSIENT); }
   void integer(sqlite3_int64 v) { sqlite3_result_int64(ctx, v); }
   void real(double d) { sqlite3_result_double(ctx, d); }
+  void null() { sqlite3_result_null(ctx); }
 };
+
+// A decoded field's value as SQLite is given it (Out as for rawValue); a sorted
+// scan orders its rows by the same values.
+template <class Out>
+void fieldValue(Out& out, const xbase::Field& f, const xbase::Value& v) {
+  switch (v.type()) {
+    case xbase::Type::Character: {
+      std::string_view s = v.str();
+      if (f.type == 'C' || f.type == 'V') s = trimRight(s);
+      out.constText(s.data(), int(s.size()));
+      return;
+    }
+    case xbase::Type::Numeric:
+      // Sums over a field with decimals stay real even when every value is whole.
+      if (f.decimals == 0 && std::floor(v.num()) == v.num() && std::fabs(v.num()) < 9.0e15)
+        out.integer(sqlite3_int64(v.num()));
+      else
+        out.real(v.num());
+      return;
+    case xbase::Type::Date:
+      if (v.date().empty()) {
+        out.null();
+      } else {
+        std::string iso = isoDate(v.date());
+        out.constText(iso.data(), int(iso.size()));
+      }
+      return;
+    case xbase::Type::DateTime:
+      if (v.dateTime().empty()) {
+        out.null();
+      } else {
+        std::string iso = isoDateTime(v.dateTime());
+        out.constText(iso.data(), int(iso.size()));
+      }
+      return;
+    case xbase::Type::Logical: out.integer(v.logical() ? 1 : 0); return;
+    case xbase::Type::Null: out.null(); return;
+  }
+}
+
+// The field of the current row as SQLite sees it.
+void resultField(sqlite3_context* ctx, const xbase::Field& f, const xbase::Value& v) {
+  ToSqlite out{ctx};
+  fieldValue(out, f, v);
+}
 
 [[gnu::flatten]] bool rawField(sqlite3_context* ctx, const XTab& tab, const xbase::DbfTable& t, const uint8_t* rec, int i) {
   ToSqlite out{ctx};
@@ -751,6 +783,18 @@ double narrowing(int op) {
   }
 }
 
+// A look at the table that only feeds a cost: on a failure (a locked or broken
+// file) the caller keeps its default and the statement goes on.
+template <class Look>
+void lookAt(XTab* tab, Look&& look) {
+  try {
+    std::unique_ptr<xbase::Table> t = takeTable(tab);
+    look(*t);
+    tab->pool.push_back(std::move(t));
+  } catch (...) {
+  }
+}
+
 // SQLite sorts a million rows in about the time a natural scan reads them.
 double sortCost(double rows) { return rows * std::log2(std::max(rows, 2.0)) * 0.07; }
 
@@ -759,22 +803,18 @@ double sortCost(double rows) { return rows * std::log2(std::max(rows, 2.0)) * 0.
 bool tagInRecordOrder(XTab* tab, int field) {
   int8_t& known = tab->tagInRecordOrder[size_t(field)];
   if (known >= 0) return known;
-  known = 0;
-  try {
-    std::unique_ptr<xbase::Table> t = takeTable(tab);
-    t->setOrder(tab->tagOf[size_t(field)]);
+  known = 0;  // the tag taken as read row by row if the look fails
+  lookAt(tab, [&](xbase::Table& t) {
+    t.setOrder(tab->tagOf[size_t(field)]);
     int back = 0, moves = 0;
     uint32_t last = 0;
-    for (t->goTop(); !t->eof() && moves < 64; t->skip(1), ++moves) {
-      back += t->recno() < last;
-      last = t->recno();
+    for (t.goTop(); !t.eof() && moves < 64; t.skip(1), ++moves) {
+      back += t.recno() < last;
+      last = t.recno();
     }
     known = back <= 2;
-    t->setOrder("");
-    tab->pool.push_back(std::move(t));
-  } catch (...) {
-    // Only a cost: take the tag as read row by row.
-  }
+    t.setOrder("");
+  });
   return known;
 }
 
@@ -784,24 +824,20 @@ bool tagInRecordOrder(XTab* tab, int field) {
 int fewValues(XTab* tab, int field) {
   int& known = tab->fewValues[size_t(field)];
   if (known >= 0) return known;
-  known = 0;
-  try {
-    std::unique_ptr<xbase::Table> t = takeTable(tab);
+  known = 0;  // the field taken as one of many values if the look fails
+  lookAt(tab, [&](xbase::Table& t) {
     constexpr uint32_t kSample = 64;
-    const uint32_t count = t->recordCount(), sample = std::min(count, kSample);
+    const uint32_t count = t.recordCount(), sample = std::min(count, kSample);
     std::vector<std::string> seen;
     uint32_t looked = 0;
     for (uint32_t k = 0; k < sample; ++k) {
-      if (!t->go(1 + uint32_t(uint64_t(k) * count / sample)) || t->deleted()) continue;
+      if (!t.go(1 + uint32_t(uint64_t(k) * count / sample)) || t.deleted()) continue;
       ++looked;
-      std::string v = t->get(field).toString();
+      std::string v = t.get(field).toString();
       if (std::find(seen.begin(), seen.end(), v) == seen.end()) seen.push_back(std::move(v));
     }
     if (looked >= 16 && seen.size() * 4 <= looked) known = int(seen.size());
-    tab->pool.push_back(std::move(t));
-  } catch (...) {
-    // Only a cost: take the field as one of many values.
-  }
+  });
   return known;
 }
 
@@ -1151,43 +1187,12 @@ struct ToSortValue {
   }
   void text(char* s, int n) { text_(s, size_t(n)); }
   void plainText(char* s, int n) { text_(s, size_t(n)); }
+  void constText(const char* s, int n) { text_(s, size_t(n)); }
   void integer(sqlite3_int64 x) { v.kind = 1, v.num = double(x); }
   // SQLite takes a real that is no number for NULL.
   void real(double d) { v.kind = std::isnan(d) ? 0 : 1, v.num = d; }
+  void null() { v.kind = 0; }
 };
-
-// A decoded value as resultField gives it to SQLite.
-void sortValueOf(const xbase::Field& f, const xbase::Value& v, ToSortValue& out) {
-  out.v.kind = 0;
-  switch (v.type()) {
-    case xbase::Type::Character: {
-      std::string_view s = v.str();
-      if (f.type == 'C' || f.type == 'V') s = trimRight(s);
-      out.text_(s.data(), s.size());
-      return;
-    }
-    case xbase::Type::Numeric:
-      if (f.decimals == 0 && std::floor(v.num()) == v.num() && std::fabs(v.num()) < 9.0e15)
-        out.integer(sqlite3_int64(v.num()));
-      else
-        out.real(v.num());
-      return;
-    case xbase::Type::Date:
-      if (!v.date().empty()) {
-        std::string iso = isoDate(v.date());
-        out.text_(iso.data(), iso.size());
-      }
-      return;
-    case xbase::Type::DateTime:
-      if (!v.dateTime().empty()) {
-        std::string iso = isoDateTime(v.dateTime());
-        out.text_(iso.data(), iso.size());
-      }
-      return;
-    case xbase::Type::Logical: out.integer(v.logical() ? 1 : 0); return;
-    case xbase::Type::Null: return;
-  }
-}
 
 int compareSortValues(const SortValue& a, const SortValue& b, const std::string& text) {
   if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
@@ -1218,7 +1223,7 @@ void sortRows(XCur* cur, XTab* tab, const char* idxStr) {
     const uint8_t* rec = cur->dbf->rowBytes();
     for (const Term& k : terms) {
       ToSortValue out{values.emplace_back(), r.text};
-      if (!rawValue(out, *tab, *cur->dbf, rec, k.field)) sortValueOf(tab->fields[size_t(k.field)], t.get(k.field), out);
+      if (!rawValue(out, *tab, *cur->dbf, rec, k.field)) fieldValue(out, tab->fields[size_t(k.field)], t.get(k.field));
     }
     r.bytes.insert(r.bytes.end(), rec, rec + r.rowLength);
     r.recnos.push_back(t.recno());
