@@ -6,6 +6,8 @@
 // and reports the median of each and their ratio; the goal is a ratio of at
 // most 1.0 at every size, with the same groups on both sides. The 4,000,000
 // lines take a minute to build and a few GB: only with VORENTIA_BENCH_4M=1.
+// The summary runs in the window's shape and, for reference, in the shape
+// that carries every column through the grouping.
 //
 // BM_WindowPair does the same for the SQL the pending-material and delivery
 // report windows run (src/reports), over the tables of a large installation
@@ -52,7 +54,22 @@ const char* kScan =
     "SELECT d.codigo, round(sum(d.porentrega * d.factor), 2) AS cantpend, count(*) AS n "
     "FROM dpedidos d WHERE d.porentrega > 0 GROUP BY d.codigo ORDER BY d.codigo";
 
+// As the pending-material window groups: only what the sums need goes
+// through the grouping, each group's other columns are read afterwards by
+// record number from one of its lines and that line's order.
 const char* kSummary =
+    "SELECT g.codigo AS codigo, d.desprod AS desprod, g.cantent AS cantent, g.cantpend AS cantpend, "
+    "d.unimin AS unimin, d.unidad AS unidad, d.cantidad AS cantidad, p.factura AS factura, p.fecha AS fecha, "
+    "p.numcli AS numcli, p.nombre AS nombre, p.direccion AS direccion "
+    "FROM (SELECT d.codigo AS codigo, round(sum(d.entregado * d.factor), 2) AS cantent, "
+    "round(sum(d.porentrega * d.factor), 2) AS cantpend, d.rowid AS drow, p.rowid AS prow "
+    "FROM dpedidos d JOIN pedidos p ON p.factura = d.factura "
+    "WHERE p.fecha BETWEEN ?1 AND ?2 AND d.porentrega > 0 GROUP BY d.codigo) g "
+    "LEFT JOIN dpedidos d ON d.rowid = g.drow LEFT JOIN pedidos p ON p.rowid = g.prow ORDER BY d.desprod";
+
+// The same result with every column carried through the grouping, as the
+// window grouped before: each line gives SQLite thirteen columns.
+const char* kSummaryWide =
     "SELECT d.codigo, d.desprod, round(sum(d.entregado * d.factor), 2) AS cantent, "
     "round(sum(d.porentrega * d.factor), 2) AS cantpend, d.unimin, d.unidad, d.cantidad, "
     "p.factura, p.fecha, p.numcli, p.nombre, p.direccion "
@@ -372,7 +389,8 @@ void runPair(benchmark::State& state, const fs::path& folder, sqlite3* db, const
   state.counters["groups"] = double(vrows);
 }
 
-// Arguments: order lines, period (0 a quarter, 1 every order).
+// Arguments: order lines, period (0 a quarter, 1 every order), shape (0 the
+// window's, 1 every column through the grouping).
 void BM_SummaryPair(benchmark::State& state) {
   const int lines = int(state.range(0));
   if (!hasTags(lines)) {
@@ -380,14 +398,14 @@ void BM_SummaryPair(benchmark::State& state) {
     return;
   }
   const Period& p = kPeriods[state.range(1)];
-  runPair(state, dbfFolder(lines), nativeDb(lines), kSummary, {xbase::Value(p.from), xbase::Value(p.to)},
-          {query::isoDate(p.from), query::isoDate(p.to)});
+  runPair(state, dbfFolder(lines), nativeDb(lines), state.range(2) == 0 ? kSummary : kSummaryWide,
+          {xbase::Value(p.from), xbase::Value(p.to)}, {query::isoDate(p.from), query::isoDate(p.to)});
 }
 
 void BM_ScanVirtual(benchmark::State& state) { runVirtual(state, kScan, {}); }
 void BM_ScanNative(benchmark::State& state) { runNative(state, kScan, {}); }
 
-// One side alone, for profiles. Arguments as BM_SummaryPair's.
+// One side alone, for profiles, the window's shape. Arguments the first two of BM_SummaryPair's.
 void BM_SummaryVirtual(benchmark::State& state) {
   const int lines = int(state.range(0));
   if (!hasTags(lines)) {
@@ -410,11 +428,15 @@ struct WindowQuery {
 };
 const WindowQuery kWindowQueries[] = {
     {"pending by product",
-     "SELECT d.codigo, d.desprod, round(total(d.entregado * d.factor), 2) AS cantent, "
-     "round(total(d.porentrega * d.factor), 2) AS cantpend, d.unimin, d.unidad, d.cantidad, "
-     "p.factura, p.fecha, p.numcli, p.nombre, p.direccion "
+     "SELECT g.codigo AS codigo, d.desprod AS desprod, g.cantent AS cantent, g.cantpend AS cantpend, "
+     "d.unimin AS unimin, d.unidad AS unidad, d.cantidad AS cantidad, p.factura AS factura, p.fecha AS fecha, "
+     "p.numcli AS numcli, p.nombre AS nombre, p.direccion AS direccion "
+     "FROM (SELECT d.codigo AS codigo, round(total(d.entregado * d.factor), 2) AS cantent, "
+     "round(total(d.porentrega * d.factor), 2) AS cantpend, d.rowid AS drow, p.rowid AS prow "
      "FROM dpedidos d JOIN pedidos p ON p.factura = d.factura "
-     "WHERE p.fecha BETWEEN ?1 AND ?2 AND d.porentrega > 0 GROUP BY d.codigo ORDER BY d.desprod, d.codigo"},
+     "WHERE p.fecha BETWEEN ?1 AND ?2 AND d.porentrega > 0 GROUP BY d.codigo) g "
+     "LEFT JOIN dpedidos d ON d.rowid = g.drow LEFT JOIN pedidos p ON p.rowid = g.prow "
+     "ORDER BY d.desprod, g.codigo"},
     {"pending by product, detailed",
      "SELECT d.codigo, d.desprod, d.entregado AS cantent, d.porentrega AS cantpend, d.unimin, d.unidad, "
      "d.cantidad, p.factura, p.fecha, p.numcli, p.nombre, p.direccion "
@@ -431,6 +453,12 @@ const WindowQuery kWindowQueries[] = {
      " m.usuario AS userreg, m.garita FROM MENTREGA m JOIN PEDIDOS p ON p.factura = m.numfac"
      " JOIN CHOFER c ON c.codigo = m.conductor JOIN CARROS v ON v.codigo = m.vehiculo"
      " WHERE m.fecha BETWEEN ?1 AND ?2 ORDER BY m.fecha, m.numfac"},
+    {"pending by product, every column grouped (the window's earlier SQL)",
+     "SELECT d.codigo, d.desprod, round(total(d.entregado * d.factor), 2) AS cantent, "
+     "round(total(d.porentrega * d.factor), 2) AS cantpend, d.unimin, d.unidad, d.cantidad, "
+     "p.factura, p.fecha, p.numcli, p.nombre, p.direccion "
+     "FROM dpedidos d JOIN pedidos p ON p.factura = d.factura "
+     "WHERE p.fecha BETWEEN ?1 AND ?2 AND d.porentrega > 0 GROUP BY d.codigo ORDER BY d.desprod, d.codigo"},
 };
 const char* const kWindowTables[] = {"PEDIDOS", "DPEDIDOS", "MENTREGA", "CHOFER", "CARROS"};
 
@@ -537,11 +565,21 @@ void BM_WindowVirtual(benchmark::State& state) {
   state.counters["groups"] = double(rows);
 }
 
-void sizes(benchmark::internal::Benchmark* b) {
+std::vector<int> lineCounts() {
   std::vector<int> lines = {10000, 100000, 400000, 1000000};
   if (const char* big = std::getenv("VORENTIA_BENCH_4M"); big && *big == '1') lines.push_back(4000000);
-  for (int n : lines)
+  return lines;
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  for (int n : lineCounts())
     for (int period : {0, 1}) b->Args({n, period});
+}
+
+void shapes(benchmark::internal::Benchmark* b) {
+  for (int n : lineCounts())
+    for (int period : {0, 1})
+      for (int shape : {0, 1}) b->Args({n, period, shape});
 }
 
 }  // namespace
@@ -551,13 +589,13 @@ BENCHMARK(BM_ScanNative)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
 BENCHMARK(BM_SummaryVirtual)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_SummaryNative)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_WindowPair)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
 BENCHMARK(BM_WindowVirtual)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
-BENCHMARK(BM_SummaryPair)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_SummaryPair)->Apply(shapes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

@@ -31,16 +31,24 @@ query::Params period(xbase::Date from, xbase::Date to) { return {xbase::Value(fr
 }  // namespace
 
 std::shared_ptr<query::Cursor> productSummary(query::Engine& e, xbase::Date from, xbase::Date to, LineChoice c) {
-  // The shape the query layer's planner was measured on: the period narrows the
-  // pending orders first, the order lines are reached through their tag.
+  // The period narrows the pending orders first, the order lines are reached
+  // through their tag. Only what the sums need goes through the grouping; the
+  // other columns come from one line of the group and its order, read by record
+  // number once a group (the same line SQLite would take them from, since both
+  // record numbers are bare columns of one row). Carrying them through the
+  // grouping cost every line a dozen column reads.
   const std::string sql =
       std::string(
-          "SELECT d.codigo, d.desprod, round(total(d.entregado * d.factor), 2) AS cantent, "
-          "round(total(d.porentrega * d.factor), 2) AS cantpend, d.unimin, d.unidad, d.cantidad, "
-          "p.factura, p.fecha, p.numcli, p.nombre, p.direccion "
+          "SELECT g.codigo AS codigo, d.desprod AS desprod, g.cantent AS cantent, g.cantpend AS cantpend, "
+          "d.unimin AS unimin, d.unidad AS unidad, d.cantidad AS cantidad, p.factura AS factura, p.fecha AS fecha, "
+          "p.numcli AS numcli, p.nombre AS nombre, p.direccion AS direccion "
+          "FROM (SELECT d.codigo AS codigo, round(total(d.entregado * d.factor), 2) AS cantent, "
+          "round(total(d.porentrega * d.factor), 2) AS cantpend, d.rowid AS drow, p.rowid AS prow "
           "FROM dpedidos d JOIN pedidos p ON p.factura = d.factura "
           "WHERE p.fecha BETWEEN ?1 AND ?2") +
-      lineFilter(c) + " GROUP BY d.codigo ORDER BY d.desprod, d.codigo";
+      lineFilter(c) +
+      " GROUP BY d.codigo) g LEFT JOIN dpedidos d ON d.rowid = g.drow LEFT JOIN pedidos p ON p.rowid = g.prow "
+      "ORDER BY d.desprod, g.codigo";
   return e.select("curresu", sql, period(from, to));
 }
 

@@ -120,6 +120,50 @@ TEST(PendingByProduct, SumsInTheMinimumUnitPerChoiceAndPeriod) {
   }
 }
 
+TEST(PendingByProduct, TheOtherColumnsOfAProductComeFromOneOfItsLinesAndItsOrder) {
+  Station s;
+  s.add(Order{"00000014", xbase::Date::fromYmd(1999, 12, 31), 14, "DIANA LUZ", "PLAZA 14"});
+  s.add(Order{"00000013", march(16), 13, "CARLA PAZ", "PASAJE 13"});
+  s.add(Order{"00000012", march(9), 12, "BETO SOTO", "AVENIDA 12"});
+  s.add(Order{"00000011", march(2), 11, "ANA ROJAS", "CALLE 11"});
+  // Three pending lines of one product in three orders, each of its own description,
+  // units and quantity; one outside the period and one delivered, neither eligible.
+  // No line stands at the record number of its order.
+  s.add(Line{"00000012", 2, "002-000001", "PINTURA", 5, 0, 5, 1, "GALON", "LT"});
+  s.add(Line{"00000014", 1, "001-000001", "CEMENTO VIEJO", 40, 0, 40, 1, "LATA", "LB"});
+  s.add(Line{"00000013", 1, "001-000001", "CEMENTO ENTREGADO", 50, 50, 0, 1, "CAJA", "OZ"});
+  s.add(Line{"00000011", 1, "001-000001", "CEMENTO GRIS", 10, 0, 10, 1, "SACO", "KG"});
+  s.add(Line{"00000012", 1, "001-000001", "CEMENTO", 20, 0, 20, 1, "BOLSA", "GR"});
+  s.add(Line{"00000013", 2, "001-000001", "CEMENTO ÑANDÚ", 30, 0, 30, 1, "KILO", "TN"});
+  forms::ClockScope clock(kNow);
+  PendingByProductWindow w(s.session);
+  setPeriod(w, 1, 20);
+  pendingtest::press(w.searchButton());
+  // The summary's rows as the printout gets them, every column.
+  const auto& sum = *w.summary();
+  std::vector<std::string> rows;
+  for (size_t r = 0; r < sum.rowCount(); ++r) {
+    std::string row;
+    for (const char* f : {"codigo", "cantpend", "desprod", "unimin", "unidad", "cantidad", "factura", "fecha",
+                          "numcli", "nombre", "direccion"}) {
+      std::string v = sum.value(r, f).toString();
+      v.erase(v.find_last_not_of(' ') + 1);
+      row += (row.empty() ? "" : "|") + v;
+    }
+    rows.push_back(row);
+  }
+  ASSERT_EQ(rows.size(), 2u);
+  const std::vector<std::string> cemento = {
+      "001-000001|60|CEMENTO GRIS|KG|SACO|10|00000011|02/03/2010|11|ANA ROJAS|CALLE 11",
+      "001-000001|60|CEMENTO|GR|BOLSA|20|00000012|09/03/2010|12|BETO SOTO|AVENIDA 12",
+      "001-000001|60|CEMENTO ÑANDÚ|TN|KILO|30|00000013|16/03/2010|13|CARLA PAZ|PASAJE 13"};
+  const std::string pintura = "002-000001|5|PINTURA|LT|GALON|5|00000012|09/03/2010|12|BETO SOTO|AVENIDA 12";
+  const bool cementoFirst = rows[0].rfind("001-", 0) == 0;
+  const std::string& c = cementoFirst ? rows[0] : rows[1];
+  EXPECT_NE(std::find(cemento.begin(), cemento.end(), c), cemento.end()) << c;
+  EXPECT_EQ(cementoFirst ? rows[1] : rows[0], pintura);
+}
+
 TEST(PendingByProduct, NothingFoundEmptiesTheGridAndDisablesPrinting) {
   Station s;
   stock(s);
