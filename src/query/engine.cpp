@@ -29,6 +29,14 @@ std::string sqlName(std::string_view name) {
   return r + "\"";
 }
 
+// Whether sql holds name, letters in any case (as SQLite matches table
+// names): every way of naming a table spells it so.
+bool mentions(std::string_view sql, std::string_view name) {
+  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+  return std::search(sql.begin(), sql.end(), name.begin(), name.end(),
+                     [&](char a, char b) { return fold(a) == fold(b); }) != sql.end();
+}
+
 size_t codePoints(std::string_view s) {
   return size_t(std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
@@ -204,6 +212,10 @@ std::filesystem::path Engine::resolve(std::string_view name) const {
   return p;
 }
 
+void Engine::dropTable(const std::string& name) {
+  sqlite3_exec(db_, ("DROP TABLE IF EXISTS temp." + sqlName(name)).c_str(), nullptr, nullptr, nullptr);
+}
+
 Cursor Engine::query(std::string_view sql, const Params& params) {
   return run("", sql, params, Cursor::Mode::ReadOnly);
 }
@@ -215,6 +227,18 @@ Cursor Engine::run(std::string name, std::string_view sql, const Params& params,
   impl_->started = std::chrono::steady_clock::now();
   impl_->busy = false;
   impl_->textOrder = true;
+  const uint64_t statement = ++impl_->statements;
+
+  // The kept tables this statement names, checked; the stale ones go, to be made again.
+  std::vector<std::string> stale;
+  for (Impl::KeptTable& k : impl_->kept) {
+    if (!mentions(sql, k.name)) continue;
+    if (detail::stillServes(k.vtab))
+      k.used = statement;
+    else
+      stale.push_back(k.name);
+  }
+  for (const std::string& name : stale) dropTable(name);
 
   struct Cleanup {
     Engine& e;
@@ -227,9 +251,18 @@ Cursor Engine::run(std::string name, std::string_view sql, const Params& params,
           // The statement's own outcome stands.
         }
       }
-      for (const std::string& name : e.impl_->created)
-        sqlite3_exec(e.db_, ("DROP TABLE IF EXISTS temp." + sqlName(name)).c_str(), nullptr, nullptr, nullptr);
+      for (const std::string& name : e.impl_->created) e.dropTable(name);
       e.impl_->created.clear();
+      auto& kept = e.impl_->kept;
+      for (const Impl::KeptTable& k : kept) detail::rest(k.vtab);
+      while (kept.size() > Impl::kKeptTables) {
+        auto oldest = std::min_element(kept.begin(), kept.end(),
+                                       [](const Impl::KeptTable& a, const Impl::KeptTable& b) { return a.used < b.used; });
+        std::string name = oldest->name;
+        size_t before = kept.size();
+        e.dropTable(name);
+        if (kept.size() == before) break;  // not dropped: better too many than a loop
+      }
       e.impl_->pendingPath.clear();
       e.impl_->pendingCursor.reset();
     }
@@ -259,7 +292,9 @@ Cursor Engine::run(std::string name, std::string_view sql, const Params& params,
       if (name.find('.') != std::string::npos) throw sqlError(xbase::kSyntaxError);
       // A cursor of the engine first, as xBase puts cursors and tables under one set of aliases.
       const char* module = detail::kModuleName;
+      bool keep = detail::keepable(name);
       if (auto c = cursor(name)) {
+        keep = false;
         impl_->pendingCursor = c;
         module = detail::kCursorModuleName;
       } else {
@@ -270,7 +305,7 @@ Cursor Engine::run(std::string name, std::string_view sql, const Params& params,
       impl_->pendingPath.clear();
       impl_->pendingCursor.reset();
       if (rc != SQLITE_OK) throw sqlError(xbase::kSyntaxError);
-      impl_->created.push_back(name);
+      if (!keep) impl_->created.push_back(name);
     }
     if (!st.s) throw xbase::Error(xbase::kSyntaxError, "no query given");
     for (; tail && *tail; ++tail)

@@ -5,7 +5,9 @@
 // rows, whatever its filter), else to the table open in the workspace under
 // that alias (its file, read through a table object of the query's own so that
 // the window's current row and order stay put), else to the file of that name
-// in the default folder. Results become named Cursors or free tables.
+// in the default folder. Results become named Cursors or free tables. The
+// virtual tables of files are kept from one query to the next while the name
+// still leads to the same file of the same structure (see module.h).
 //
 // What a query sees of a table:
 //  - rows marked deleted never appear; each scan re-reads the record count, so
@@ -94,6 +96,7 @@ class Engine {
 
  private:
   Cursor run(std::string name, std::string_view sql, const Params& params, Cursor::Mode mode);
+  void dropTable(const std::string& name);  // a virtual table of the connection, if there is one
 
   xbase::Workspace& ws_;
   sqlite3* db_ = nullptr;

@@ -117,6 +117,7 @@ struct XTab : sqlite3_vtab {
   };
   std::vector<Raw> raw;
   std::vector<std::unique_ptr<xbase::Table>> pool;
+  bool stale = false;  // a kept table found stale, to be dropped: never read again
 };
 
 // A comparison of a number or date field with a value, checked on the row's
@@ -700,6 +701,28 @@ void adoptPages(XTab* tab, xbase::Table& t) {
   kept.erase(it);
 }
 
+// What a statement's plans take from the table as it is now: its record
+// count, the tags that index one field alone, and no looks taken yet.
+void lookAfresh(XTab* tab, xbase::Table& t) {
+  tab->rows = t.recordCount();
+  tab->tagOf.assign(tab->fields.size(), "");
+  tab->tagUnique.assign(tab->fields.size(), false);
+  tab->tagInRecordOrder.assign(tab->fields.size(), -1);
+  tab->fewValues.assign(tab->fields.size(), -1);
+  for (const xbase::TagInfo& tag : t.tags()) {
+    if (!tag.forExpr.empty() || tag.unique || tag.descending) continue;
+    int f = t.fieldIndex(trimBlanks(tag.expr));
+    if (f < 0 || upper(trimBlanks(tag.expr)) != tab->fields[size_t(f)].name) continue;
+    const xbase::Field& field = tab->fields[size_t(f)];
+    // A character key shorter than the field would mix rows of different values.
+    bool fits = (field.type == 'C' && tag.keyType == 'C' && tag.keyLength >= field.length) ||
+                (numericField(field.type) && tag.keyType == 'N');
+    if (!fits || field.nullable || !tab->tagOf[size_t(f)].empty()) continue;
+    tab->tagOf[size_t(f)] = tag.name;
+    tab->tagUnique[size_t(f)] = tag.candidate;
+  }
+}
+
 int connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
   auto* impl = static_cast<Engine::Impl*>(aux);
   auto tab = std::make_unique<XTab>();
@@ -711,23 +734,7 @@ int connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
     adoptPages(tab.get(), *t);
     tab->fields = t->fields();
     tab->fieldCount = unsigned(tab->fields.size());
-    tab->rows = t->recordCount();
-    tab->tagOf.assign(tab->fields.size(), "");
-    tab->tagUnique.assign(tab->fields.size(), false);
-    tab->tagInRecordOrder.assign(tab->fields.size(), -1);
-    tab->fewValues.assign(tab->fields.size(), -1);
-    for (const xbase::TagInfo& tag : t->tags()) {
-      if (!tag.forExpr.empty() || tag.unique || tag.descending) continue;
-      int f = t->fieldIndex(trimBlanks(tag.expr));
-      if (f < 0 || upper(trimBlanks(tag.expr)) != tab->fields[size_t(f)].name) continue;
-      const xbase::Field& field = tab->fields[size_t(f)];
-      // A character key shorter than the field would mix rows of different values.
-      bool fits = (field.type == 'C' && tag.keyType == 'C' && tag.keyLength >= field.length) ||
-                  (numericField(field.type) && tag.keyType == 'N');
-      if (!fits || field.nullable || !tab->tagOf[size_t(f)].empty()) continue;
-      tab->tagOf[size_t(f)] = tag.name;
-      tab->tagUnique[size_t(f)] = tag.candidate;
-    }
+    lookAfresh(tab.get(), *t);
     if (const auto* d = dynamic_cast<const xbase::DbfTable*>(t.get())) {
       tab->rawRows = true;
       tab->recordLength = d->header().recordLength;
@@ -756,17 +763,22 @@ int connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
     impl->keep(std::current_exception());
     return SQLITE_ERROR;
   }
+  // However SQLite came to connect it, a table of a keepable name is one the
+  // engine keeps, and checks before each statement that names it.
+  if (keepable(tab->name)) impl->kept.push_back({tab->name, tab.get(), impl->statements});
   *out = tab.release();
   return SQLITE_OK;
 }
 
 int disconnect(sqlite3_vtab* vt) {
+  XTab* tab = tabOf(vt);
+  std::erase_if(tab->impl->kept, [&](const Engine::Impl::KeptTable& k) { return k.vtab == vt; });
   try {
-    keepPages(tabOf(vt));
+    keepPages(tab);
   } catch (...) {
     // Only a head start for the next statement.
   }
-  delete tabOf(vt);
+  delete tab;
   return SQLITE_OK;
 }
 
@@ -1036,6 +1048,7 @@ int bestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
 int open(sqlite3_vtab* vt, sqlite3_vtab_cursor** out) {
   XTab* tab = tabOf(vt);
   try {
+    if (tab->stale) throw xbase::Error(xbase::kInternal, "table " + tab->name + " changed since it was read");
     auto cur = std::make_unique<XCur>();
     cur->t = takeTable(tab);
     cur->dbf = dynamic_cast<const xbase::DbfTable*>(cur->t.get());
@@ -1775,6 +1788,46 @@ sqlite3_module makeCursorModule() {
 const sqlite3_module kCursorModule = makeCursorModule();
 
 }  // namespace
+
+bool keepable(std::string_view name) {
+  return !name.empty() && name.find_first_of("\"'`[]") == std::string_view::npos;
+}
+
+bool stillServes(sqlite3_vtab* vt) {
+  XTab* tab = tabOf(vt);
+  Engine& engine = *tab->impl->engine;
+  try {
+    // A cursor takes the name before any table; then the name must still lead to this file.
+    if (tab->pool.empty() || engine.cursor(tab->name) || engine.resolve(tab->name) != tab->path) {
+      tab->stale = true;
+      return false;
+    }
+    for (const auto& t : tab->pool) {
+      const auto* d = dynamic_cast<const xbase::DbfTable*>(t.get());
+      if (!d || !d->stillCurrent()) {
+        tab->stale = true;
+        return false;
+      }
+    }
+    xbase::Table& t = *tab->pool.front();
+    // The tag set as the file holds it now (another station may have added or dropped tags).
+    if (xbase::TableIndex* index = static_cast<xbase::DbfTable&>(t).index()) {
+      index->beginSnapshot();
+      index->endSnapshot();
+    }
+    lookAfresh(tab, t);
+    return true;
+  } catch (...) {
+    // Made again, the table gives the error if there is one.
+    tab->stale = true;
+    return false;
+  }
+}
+
+void rest(sqlite3_vtab* vt) {
+  XTab* tab = tabOf(vt);
+  if (tab->pool.size() > 1) tab->pool.resize(1);
+}
 
 int registerModule(sqlite3* db, Engine::Impl* impl) {
   int rc = sqlite3_create_module_v2(db, kModuleName, &kModule, impl, nullptr);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "query/engine.h"
@@ -21,8 +22,21 @@ struct Engine::Impl {
   // SQLite only sees an error code, the caller gets this back.
   std::exception_ptr error;
   // Virtual tables made on demand for the running statement, dropped after it
-  // so that the next query resolves names afresh.
+  // so that the next query resolves names afresh: those of cursors, whose
+  // rows are the cursor's of the moment.
   std::vector<std::string> created;
+  // Those of files, kept from one statement to the next with one table object
+  // open (no lock held): a statement that names one first checks that it
+  // still reads what the name resolves to (detail::stillServes), else drops
+  // it and makes it again. The least recently used go beyond kKeptTables.
+  struct KeptTable {
+    std::string name;  // as it was made
+    sqlite3_vtab* vtab = nullptr;
+    uint64_t used = 0;  // the last statement that named it
+  };
+  std::vector<KeptTable> kept;
+  static constexpr size_t kKeptTables = 8;
+  uint64_t statements = 0;
   std::filesystem::path pendingPath;  // the file the next CREATE VIRTUAL TABLE reads
   std::shared_ptr<Cursor> pendingCursor;  // or the cursor
 
@@ -57,6 +71,17 @@ struct TextOrderBroken : std::exception {
 inline constexpr const char* kModuleName = "xbase";
 inline constexpr const char* kCursorModuleName = "xbase_cursor";
 int registerModule(sqlite3* db, Engine::Impl* impl);
+// Whether a file table of this name is kept between statements: a name that
+// SQL can only spell as it stands (no quote to double), so that a statement
+// naming it is seen to hold it.
+bool keepable(std::string_view name);
+// Whether the kept table still reads what its name resolves to now (no cursor
+// took the name, the same file, not replaced, the same structure); when it
+// does, it is made ready for the statement about to run (record count and
+// tags as they are now). False: drop it.
+bool stillServes(sqlite3_vtab* vt);
+// After a statement: a kept table keeps one table object open, no more.
+void rest(sqlite3_vtab* vt);
 int registerFunctions(sqlite3* db);
 }  // namespace detail
 

@@ -154,6 +154,7 @@ class CdxFile {
   CdxFile& operator=(const CdxFile&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  int descriptor() const { return fd_; }
 
   // The index lock: shared to read, exclusive to write; retried `retries`
   // times with a short sleep. Throws Error(kFileLocked) when it stays taken.

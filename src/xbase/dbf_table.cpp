@@ -112,8 +112,23 @@ std::unique_ptr<DbfTable> DbfTable::openFile(const std::filesystem::path& given,
       t->indexProblem_ = e.what();
     }
   }
+  t->head_.assign(head.begin(), head.begin() + std::min<size_t>(head.size(), t->header_.headerLength));
+  t->files_.emplace_back(t->name_, io::fileId(t->fd_));
+  if (t->memo_) t->files_.emplace_back(t->memo_->path().string(), io::fileId(t->memo_->descriptor()));
+  if (t->index_) t->files_.emplace_back(t->index_->file().path().string(), io::fileId(t->index_->file().descriptor()));
   t->goTop();
   return t;
+}
+
+bool DbfTable::stillCurrent() const {
+  if (files_.size() != size_t(1 + (memo_ ? 1 : 0) + (index_ ? 1 : 0))) return false;
+  for (const auto& [name, id] : files_)
+    if (id == io::FileId{} || io::fileIdAt(name) != id) return false;
+  // The date and record count (bytes 1-7) change with every append; the rest
+  // only with the structure.
+  std::vector<uint8_t> now(head_.size());
+  if (::pread(fd_, now.data(), now.size(), 0) != static_cast<ssize_t>(now.size())) return false;
+  return now.size() >= 8 && now[0] == head_[0] && std::equal(now.begin() + 8, now.end(), head_.begin() + 8);
 }
 
 std::unique_ptr<Table> Table::open(const std::filesystem::path& dbf) { return DbfTable::openFile(dbf); }

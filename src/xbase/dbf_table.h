@@ -12,6 +12,7 @@
 #include "xbase/cdx_index.h"
 #include "xbase/codepage.h"
 #include "xbase/dbf_format.h"
+#include "xbase/file_io.h"
 #include "xbase/memo.h"
 #include "xbase/table.h"
 
@@ -93,6 +94,11 @@ class DbfTable : public Table {
   // Every tag against the rows (see TableIndex::check); empty without an index.
   std::vector<std::string> checkIndex(std::vector<std::string>* stale = nullptr);
   const std::string& indexProblem() const { return indexProblem_; }
+  // Whether this object still reads what its path names: the same table,
+  // memo and index files (none replaced or removed since it opened them) and
+  // the structure its header had then. Rows need no such look: every move
+  // reads them, and the index checks its change counter.
+  bool stillCurrent() const;
   // Replaces the structural index by a new one holding these tags, built from
   // the rows (repair.cpp). A tag that cannot be built is left out and named in
   // the result; throws when none can. The file is rewritten in place under
@@ -160,6 +166,8 @@ class DbfTable : public Table {
   RecordFormat format_;
   Codec codec_{CodePage::CP1252};
   std::unique_ptr<MemoFile> memo_;
+  std::vector<uint8_t> head_;  // the header as opened, for stillCurrent
+  std::vector<std::pair<std::string, io::FileId>> files_;  // the files opened, by the names they were opened by
   std::string damage_;  // why writes are refused: a failed write that could not be undone
   bool cdxLocks_ = true;  // lock offsets of tables with a structural index, else those of older tables
 

@@ -56,6 +56,18 @@ uint64_t fileSize(int fd, const std::string& file) {
   return uint64_t(st.st_size);
 }
 
+FileId fileId(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return {};
+  return {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
+FileId fileIdAt(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
 bool tryLock(int fd, uint64_t start, uint64_t len, bool exclusive, const std::string& file) {
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);

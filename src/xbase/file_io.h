@@ -15,6 +15,15 @@ size_t readAt(int fd, void* buf, size_t n, uint64_t off, const std::string& file
 void writeAt(int fd, const void* buf, size_t n, uint64_t off, const std::string& file);
 uint64_t fileSize(int fd, const std::string& file);
 
+// Which file: what a descriptor reads, or what a path names now (all zero
+// when it names none). A file replaced under its name has another.
+struct FileId {
+  uint64_t dev = 0, ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+FileId fileId(int fd);
+FileId fileIdAt(const std::string& path);
+
 // One attempt at a lock of len bytes at start; false when another holds it.
 bool tryLock(int fd, uint64_t start, uint64_t len, bool exclusive, const std::string& file);
 void unlock(int fd, uint64_t start, uint64_t len);

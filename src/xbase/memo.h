@@ -42,6 +42,7 @@ class MemoFile {
   void takeBack(const Written& w) noexcept;
 
   const std::filesystem::path& path() const { return path_; }
+  int descriptor() const { return fd_; }
   uint32_t blockSize() const { return blockSize_; }
   MemoKind kind() const { return kind_; }
 

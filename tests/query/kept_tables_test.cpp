@@ -1,0 +1,187 @@
+// One engine runs many queries over the same tables, which it keeps between
+// them: each query must still read what the table's name leads to now.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "query/engine.h"
+#include "query/query_support.h"
+#include "xbase/error.h"
+#include "xbase/workspace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using querytest::makeTable;
+using xbase::Value;
+
+const std::vector<xbase::FieldSpec> kFields = {{"CODIGO", 'C', 4}, {"NOMBRE", 'C', 10}};
+const std::vector<xbase::TagSpec> kTags = {{"CODIGO", "CODIGO", ""}};
+
+// Enough rows that "=" on CODIGO seeks its tag.
+std::vector<querytest::Row> rows(const std::string& prefix) {
+  std::vector<querytest::Row> r;
+  for (int i = 1; i <= 200; ++i) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%04d", i);
+    r.push_back({Value(code), Value(prefix + code)});
+  }
+  return r;
+}
+
+void remove(const fs::path& folder, const std::string& name) {
+  fs::remove(folder / (name + ".dbf"));
+  fs::remove(folder / (name + ".cdx"));
+}
+
+// A table written elsewhere and renamed over the one in folder, as a program
+// that rebuilds a table does.
+void renameOver(const fs::path& folder, const fs::path& scratch, const std::vector<xbase::FieldSpec>& fields,
+                const std::vector<querytest::Row>& r) {
+  makeTable(scratch, "KEPT", fields, r, kTags);
+  fs::rename(scratch / "KEPT.dbf", folder / "KEPT.dbf");
+  fs::rename(scratch / "KEPT.cdx", folder / "KEPT.cdx");
+}
+
+class KeptTablesTest : public ::testing::Test {
+ protected:
+  querytest::TempFolder dir, other, scratch;
+};
+
+TEST_F(KeptTablesTest, EachQueryReadsWhatTheNameLeadsToNow) {
+  const std::string first = "SELECT coalesce(group_concat(nombre, ' '), '-') AS r FROM kept WHERE codigo = ?1";
+  struct Env {
+    const fs::path &dir, &other, &scratch;
+    xbase::Workspace& ws;
+    query::Engine& engine;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Env&)> change;
+    std::string sql;  // the second query; empty: the first again
+    std::string want;  // its value, or the words of its error
+    int error = 0;
+  };
+  auto another = [](Env& e) { return xbase::Table::open(e.dir / "KEPT.dbf"); };
+  const Case cases[] = {
+      {"a row changed by another table object, which takes its lock at once",
+       [&](Env& e) {
+         auto t = another(e);
+         t->setLockRetries(0);
+         t->go(5);
+         ASSERT_TRUE(t->lock());
+         t->replace({{"NOMBRE", Value("CAMBIADO")}});
+       },
+       "", "CAMBIADO"},
+      {"a row appended", [&](Env& e) { another(e)->append({{"CODIGO", Value("0005")}, {"NOMBRE", Value("NUEVO")}}); },
+       "", "N0005 NUEVO"},
+      {"a row deleted",
+       [&](Env& e) {
+         auto t = another(e);
+         t->go(5);
+         t->markDeleted();
+       },
+       "", "-"},
+      {"replaced by a file of other rows renamed over it",
+       [](Env& e) { renameOver(e.dir, e.scratch, kFields, rows("R")); }, "", "R0005"},
+      {"removed and made again with other rows",
+       [](Env& e) {
+         remove(e.dir, "KEPT");
+         makeTable(e.dir, "KEPT", kFields, rows("M"), kTags);
+       },
+       "", "M0005"},
+      {"replaced by a file of other fields",
+       [](Env& e) { renameOver(e.dir, e.scratch, {{"CODIGO", 'C', 4}, {"APODO", 'C', 10}}, rows("A")); },
+       "SELECT apodo FROM kept WHERE codigo = ?1", "A0005"},
+      {"a field renamed in its header",
+       [](Env& e) {
+         int fd = ::open((e.dir / "KEPT.dbf").c_str(), O_RDWR);
+         ASSERT_GE(fd, 0);
+         const char name[11] = "APODO";  // the second descriptor's name, NUL-padded
+         ASSERT_EQ(::pwrite(fd, name, sizeof name, 64), ssize_t(sizeof name));
+         ::close(fd);
+       },
+       "SELECT apodo FROM kept WHERE codigo = ?1", "N0005"},
+      {"its tag made again on another field",
+       [&](Env& e) {
+         auto t = another(e);
+         t->deleteTag("CODIGO");
+         t->addTag({"CODIGO", "NOMBRE", ""});
+       },
+       "", "N0005"},
+      {"removed", [](Env& e) { remove(e.dir, "KEPT"); }, "", "kept", xbase::kFileNotFound},
+      {"a cursor made under its name",
+       [](Env& e) { e.engine.select("Kept", "SELECT '0005' AS codigo, 'CURSOR' AS nombre"); }, "", "CURSOR"},
+      {"a table opened in the workspace under its name",
+       [](Env& e) {
+         makeTable(e.other, "KEPT", kFields, rows("W"), kTags);
+         e.ws.open(e.other / "KEPT.dbf");
+       },
+       "", "W0005"},
+      {"another default folder",
+       [](Env& e) {
+         makeTable(e.other, "KEPT", kFields, rows("F"), kTags);
+         e.ws.setDefaultFolder(e.other.string());
+       },
+       "", "F0005"},
+      {"replaced after a query that failed with it made",
+       [](Env& e) {
+         EXPECT_THROW(e.engine.query("SELECT * FROM kept JOIN nosuch"), xbase::Error);
+         renameOver(e.dir, e.scratch, kFields, rows("E"));
+         EXPECT_THROW(e.engine.query("SELECT * FROM kept JOIN nosuch"), xbase::Error);
+       },
+       "", "E0005"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    remove(dir.path(), "KEPT");
+    remove(other.path(), "KEPT");
+    makeTable(dir.path(), "KEPT", kFields, rows("N"), kTags);
+    xbase::Workspace ws;
+    ws.setDefaultFolder(dir.path().string());
+    query::Engine engine(ws);
+    const query::Params code = {Value("0005")};
+    ASSERT_EQ(engine.query(first, code).value(0, 0).toString(), "N0005");
+    Env env{dir.path(), other.path(), scratch.path(), ws, engine};
+    k.change(env);
+    try {
+      auto c = engine.query(k.sql.empty() ? first : k.sql, code);
+      ASSERT_EQ(c.rowCount(), 1u);
+      EXPECT_EQ(k.error, 0);
+      EXPECT_EQ(c.value(0, 0).toString(), k.want);
+    } catch (const xbase::Error& e) {
+      EXPECT_EQ(e.code(), k.error) << e.what();
+      EXPECT_NE(std::string(e.what()).find(k.want), std::string::npos) << e.what();
+    }
+  }
+}
+
+size_t openDescriptors() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// Tables are kept, each with its files open, only up to a bound.
+TEST_F(KeptTablesTest, AnEngineKeepsAFewTablesOpenAtMost) {
+  for (int i = 0; i < 20; ++i) makeTable(dir.path(), "T" + std::to_string(i), kFields, rows("N"));
+  xbase::Workspace ws;
+  ws.setDefaultFolder(dir.path().string());
+  query::Engine engine(ws);
+  const size_t before = openDescriptors();
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(engine.query("SELECT count(*) FROM t" + std::to_string(i)).value(0, 0).num(), 200);
+  EXPECT_LE(openDescriptors(), before + 8);
+  // Written again from scratch, every table reads as it is now, the kept and the dropped alike.
+  for (int i = 0; i < 20; ++i) makeTable(dir.path(), "T" + std::to_string(i), kFields, {});
+  for (int i = 19; i >= 0; --i)
+    EXPECT_EQ(engine.query("SELECT count(*) FROM t" + std::to_string(i)).value(0, 0).num(), 0) << i;
+}
+
+}  // namespace
