@@ -402,6 +402,15 @@ void BM_SummaryPair(benchmark::State& state) {
           {xbase::Value(p.from), xbase::Value(p.to)}, {query::isoDate(p.from), query::isoDate(p.to)});
 }
 
+// The fixed cost of a query: the summary over a period without orders, so
+// that only naming, opening and planning the tables is left. Argument: order lines.
+void BM_NoRowsPair(benchmark::State& state) {
+  const int lines = int(state.range(0));
+  const Period p{xbase::Date::fromYmd(1990, 1, 1), xbase::Date::fromYmd(1990, 12, 31)};
+  runPair(state, dbfFolder(lines), nativeDb(lines), kSummary, {xbase::Value(p.from), xbase::Value(p.to)},
+          {query::isoDate(p.from), query::isoDate(p.to)});
+}
+
 void BM_ScanVirtual(benchmark::State& state) { runVirtual(state, kScan, {}); }
 void BM_ScanNative(benchmark::State& state) { runNative(state, kScan, {}); }
 
@@ -598,4 +607,5 @@ BENCHMARK(BM_WindowVirtual)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
+BENCHMARK(BM_NoRowsPair)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_SummaryPair)->Apply(shapes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
