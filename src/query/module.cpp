@@ -1824,9 +1824,13 @@ bool stillServes(sqlite3_vtab* vt) {
   }
 }
 
+// A statement that reads a table twice (a join with itself, a row by record
+// number beside a scan) opens two objects of it.
+constexpr size_t kPoolKept = 2;
+
 void rest(sqlite3_vtab* vt) {
   XTab* tab = tabOf(vt);
-  if (tab->pool.size() > 1) tab->pool.resize(1);
+  if (tab->pool.size() > kPoolKept) tab->pool.resize(kPoolKept);
 }
 
 int registerModule(sqlite3* db, Engine::Impl* impl) {

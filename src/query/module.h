@@ -25,8 +25,8 @@ struct Engine::Impl {
   // so that the next query resolves names afresh: those of cursors, whose
   // rows are the cursor's of the moment.
   std::vector<std::string> created;
-  // Those of files, kept from one statement to the next with one table object
-  // open (no lock held): a statement that names one first checks that it
+  // Those of files, kept from one statement to the next with their table
+  // objects open (no lock held): a statement that names one first checks that it
   // still reads what the name resolves to (detail::stillServes), else drops
   // it and makes it again. The least recently used go beyond kKeptTables.
   struct KeptTable {
@@ -80,7 +80,7 @@ bool keepable(std::string_view name);
 // does, it is made ready for the statement about to run (record count and
 // tags as they are now). False: drop it.
 bool stillServes(sqlite3_vtab* vt);
-// After a statement: a kept table keeps one table object open, no more.
+// After a statement: a kept table keeps two table objects open at most.
 void rest(sqlite3_vtab* vt);
 int registerFunctions(sqlite3* db);
 }  // namespace detail
