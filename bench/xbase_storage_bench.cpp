@@ -1,11 +1,13 @@
 // The table engine's storage: full scan reading two fields, append and replace
-// rates, and a random row read, over a 1,000,000-row table.
+// rates, and a random row read, over a 1,000,000-row table; rows by record
+// number as a query's lookups read them.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <random>
 
+#include "xbase/dbf_table.h"
 #include "xbase/table.h"
 
 using namespace xbase;
@@ -99,6 +101,49 @@ void BM_RandomRowRead(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_RandomRowRead);
+
+// Rows by record number as one query's lookups read them (DbfTable::keepRowBlocks),
+// against the read of each row alone. Arguments: rows (10,000, or the
+// 1,000,000 of the big table), order (0 random, 1 ascending), blocks kept (0/1).
+void BM_RowByNumber(benchmark::State& state) {
+  const uint32_t rows = uint32_t(state.range(0));
+  std::filesystem::path path = bigTable();
+  if (rows != kRows) {
+    path = benchDir() / ("rows" + std::to_string(rows) + ".dbf");
+    if (!std::filesystem::exists(path)) {
+      auto t = Table::create(path, columns());
+      for (uint32_t i = 0; i < rows; ++i) t->append({{"CODE", std::to_string(i)}, {"AMOUNT", i * 0.25}});
+    }
+  }
+  auto t = DbfTable::openFile(path);
+  int code = t->fieldIndex("CODE");
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<uint32_t> pick(1, rows);
+  std::vector<uint32_t> order(4096);
+  uint32_t next = 1;
+  for (uint32_t& r : order) {
+    r = state.range(1) == 0 ? pick(rng) : next;
+    next = next % rows + 1;
+  }
+  for (int i = 0; i < 100000; ++i) t->go(pick(rng));  // warm the page cache
+  size_t at = 0;
+  t->keepRowBlocks(state.range(2) != 0);
+  for (auto _ : state) {
+    t->go(order[at]);
+    benchmark::DoNotOptimize(t->get(code));
+    if (++at == order.size()) {
+      at = 0;
+      if (state.range(1) == 0) {
+        for (uint32_t& r : order) r = pick(rng);
+      } else {
+        for (uint32_t& r : order) r = next, next = next % rows + 1;
+      }
+    }
+  }
+  t->keepRowBlocks(false);
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_RowByNumber)->ArgsProduct({{10000, kRows}, {0, 1}, {0, 1}});
 
 struct Cleanup {
   ~Cleanup() {

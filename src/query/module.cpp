@@ -270,9 +270,10 @@ struct Sorted {
 
 struct XCur : sqlite3_vtab_cursor {
   std::unique_ptr<xbase::Table> t;
-  const xbase::DbfTable* dbf = nullptr;  // t, when its row bytes can be read directly
+  xbase::DbfTable* dbf = nullptr;  // t, when its row bytes can be read directly
   bool tagScan = false;
   bool single = false;  // one row by record number
+  bool byNumber = false;  // dbf keeps the blocks its lookups by record number read, until close
   int field = -1;
   bool eof = true;
   // Where a tag scan stops; SQLite checks the rest.
@@ -1051,7 +1052,7 @@ int open(sqlite3_vtab* vt, sqlite3_vtab_cursor** out) {
     if (tab->stale) throw xbase::Error(xbase::kInternal, "table " + tab->name + " changed since it was read");
     auto cur = std::make_unique<XCur>();
     cur->t = takeTable(tab);
-    cur->dbf = dynamic_cast<const xbase::DbfTable*>(cur->t.get());
+    cur->dbf = dynamic_cast<xbase::DbfTable*>(cur->t.get());
     *out = cur.release();
     return SQLITE_OK;
   } catch (...) {
@@ -1063,6 +1064,7 @@ int close(sqlite3_vtab_cursor* c) {
   XCur* cur = curOf(c);
   XTab* tab = tabOf(c->pVtab);
   cur->hold.release();
+  if (cur->byNumber) cur->dbf->keepRowBlocks(false);
   if (cur->t) {
     try {
       cur->t->setOrder("");
@@ -1371,6 +1373,13 @@ int position(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, s
     cur->tagScan = (idxNum & kTag) != 0;
     cur->single = (idxNum & kRecno) != 0;
     if (cur->single) {
+      // The rows of one statement's lookups are taken as read with it: from
+      // blocks read by earlier lookups (the outer rows of a join, grouped
+      // rows fetched back) rather than one read each.
+      if (!cur->byNumber && cur->dbf) {
+        cur->dbf->keepRowBlocks(true);
+        cur->byNumber = true;
+      }
       sqlite3_value* v = argc > 0 ? argv[0] : nullptr;
       int type = v ? sqlite3_value_numeric_type(v) : SQLITE_NULL;
       double d = type == SQLITE_INTEGER || type == SQLITE_FLOAT ? sqlite3_value_double(v) : 0;

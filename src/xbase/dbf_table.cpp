@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -18,6 +19,15 @@ namespace {
 
 constexpr size_t kReadAheadBytes = 128 * 1024;
 constexpr int kStreakForReadAhead = 8;  // single-row skips in a row before reading ahead
+// Blocks of rows kept for lookups by record number. A block read from the
+// page cache costs about 1.6 rows read alone (4 KiB against 132 bytes, at
+// random): a miss reads its block while four in ten lookups or more lately
+// found theirs read or noted, and its row alone otherwise.
+constexpr size_t kRowBlockBytes = 4096;
+constexpr size_t kRowBlocksBytes = 2 * 1024 * 1024;
+constexpr int kReuseOne = 1024;  // the share of lookups that found their block, in 1/1024
+constexpr int kReuseSpan = 32;   // over about the last this many lookups
+constexpr int kBlockReuse = 400;
 constexpr uint64_t kCdxHeaderLock = 0x7FFFFFFE;
 constexpr uint64_t kOldLockBase = 0x40000000;
 
@@ -315,10 +325,46 @@ void DbfTable::goBottom() {
   }
 }
 
+// Row recno (within the count) from the blocks kept, reading it or its block
+// on a miss; in row_, so that no current row points into a slot read into again.
+const uint8_t* DbfTable::fetchByNumber(uint32_t recno) {
+  RowBlocks& b = blocks_;
+  const size_t rl = size_t(header_.recordLength);
+  if (b.block.empty()) {
+    b.blockRows = uint32_t(std::max<size_t>(1, kRowBlockBytes / rl));
+    // A power of two at most the bound; no more than the file's blocks need.
+    size_t inFile = (size_t(count_) + b.blockRows - 1) / b.blockRows;
+    size_t bound = std::bit_floor(std::max<size_t>(1, kRowBlocksBytes / (b.blockRows * rl)));
+    size_t slots = std::min(std::bit_ceil(inFile), bound);
+    b.block.assign(slots, 0);
+    b.rows.assign(slots, 0);
+    b.bytes.reset(new uint8_t[slots * b.blockRows * rl]);
+    b.reuse = kReuseOne;
+  }
+  const uint32_t block = (recno - 1) / b.blockRows;
+  const uint32_t first = block * b.blockRows + 1, at = recno - first;
+  const size_t slot = block & (b.block.size() - 1);
+  uint8_t* bytes = b.bytes.get() + slot * b.blockRows * rl;
+  const bool seen = b.block[slot] == block + 1;
+  b.reuse += ((seen ? kReuseOne : 0) - b.reuse) / kReuseSpan;
+  if (seen && at < b.rows[slot]) {
+    std::memcpy(row_.data(), bytes + size_t(at) * rl, rl);
+    return row_.data();
+  }
+  b.block[slot] = block + 1;
+  b.rows[slot] = 0;
+  if (b.reuse < kBlockReuse) return fetch(recno, 0);
+  size_t n = std::min<size_t>(b.blockRows, size_t(count_ - first + 1));
+  b.rows[slot] = uint32_t(io::readAt(fd_, bytes, n * rl, recordOffset(first), name_) / rl);
+  if (at >= b.rows[slot]) return nullptr;
+  std::memcpy(row_.data(), bytes + size_t(at) * rl, rl);
+  return row_.data();
+}
+
 bool DbfTable::go(uint32_t recno) {
   dropReadAhead();
   if (recno < 1 || (recno > count_ && recno > countFromFile())) return false;
-  const uint8_t* p = fetch(recno, 0);
+  const uint8_t* p = keepRowBlocks_ ? fetchByNumber(recno) : fetch(recno, 0);
   if (!p) return false;
   land(recno, p);
   return true;
@@ -544,6 +590,7 @@ TableIndex::RowReader DbfTable::rowReader() {
 }
 
 void DbfTable::writeRecord(uint32_t recno, const uint8_t* oldBytes, const uint8_t* newBytes) {
+  blocks_ = {};
   if (!index_) {
     writeRow(recno, oldBytes, newBytes);
     return;
@@ -598,6 +645,7 @@ void DbfTable::writeRecord(uint32_t recno, const uint8_t* oldBytes, const uint8_
 }
 
 uint32_t DbfTable::appendRecord(const uint8_t* newBytes) {
+  blocks_ = {};
   io::BriefLock headerLock(fd_, headerLockOffset(), name_);
   uint64_t size = io::fileSize(fd_, name_);
   uint64_t hl = uint64_t(header_.headerLength), rl = uint64_t(header_.recordLength);

@@ -76,6 +76,14 @@ class DbfTable : public Table {
     keepTagWindow_ = on;
     if (!on) tagBufCount_ = 0;
   }
+  // While on, go() may give a row from blocks of rows it read earlier while
+  // on, as they were then: for the lookups by record number of one query,
+  // which take rows as read with it. A number past the count known still
+  // re-reads the count; a write, and turning it off, drop the blocks.
+  void keepRowBlocks(bool on) {
+    keepRowBlocks_ = on;
+    if (!on) blocks_ = {};
+  }
   Value currentKey() const override;
   void addTag(const TagSpec& tag) override;
   void deleteTag(std::string_view name) override;
@@ -151,6 +159,7 @@ class DbfTable : public Table {
     return !filter_ || filter_(*this);
   }
   void setEof();
+  const uint8_t* fetchByNumber(uint32_t recno);
   void dropReadAhead() { dropScanAhead(); tagBufCount_ = 0; }
   void dropScanAhead() { bufCount_ = 0; streak_ = 0; }
   bool seekVisible(uint32_t from, int direction);
@@ -193,6 +202,22 @@ class DbfTable : public Table {
   uint32_t bufFirst_ = 0, bufCount_ = 0;
   int streak_ = 0;
   int streakDir_ = 0;
+
+  // Blocks of rows kept for go() while keepRowBlocks is on: aligned runs of
+  // rows, each in the slot of its number (modulo the slots), read with one
+  // pread. A block read for one row pays only when other rows of it are asked
+  // for later: while few lookups find their block read (random lookups over a
+  // large table), a miss reads its row alone and only notes its block, and
+  // lookups into noted blocks count as found.
+  struct RowBlocks {
+    std::unique_ptr<uint8_t[]> bytes;  // not cleared: a slot is read into before it is read
+    std::vector<uint32_t> block;  // per slot: the block's number + 1, 0 none
+    std::vector<uint32_t> rows;   // per slot: rows held from its first (0: only noted)
+    uint32_t blockRows = 0;
+    int reuse = 0;  // the share of recent lookups that found their block read or noted
+  };
+  RowBlocks blocks_;
+  bool keepRowBlocks_ = false;
 
   // ---- The structural index and navigation in tag order (dbf_table_index.cpp).
   void openIndex();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "query/query_support.h"
@@ -482,6 +483,59 @@ TEST_F(EngineTest, RecordNumbersGiveTheStoredOrder) {
     EXPECT_EQ(column(engine.query("SELECT factura FROM pedidos WHERE _recno = ?1", {Value(k.recno)}), "factura"),
               k.facturas);
   }
+}
+
+// Rows a query fetches by record number (here after a join, as grouped
+// reports fetch a group's columns) come from blocks read by its earlier
+// lookups: 64-byte rows, 64 to a block, and a last block of 13 rows. Both
+// ends of each block and of the file come back whole, a deleted row stays
+// out, and the next query sees what another table object appended, changed
+// and deleted since.
+TEST_F(EngineTest, RowsFetchedByRecordNumberAreTheFilesAtEachQuery) {
+  auto name = [](int r) { return "fila ñ" + std::to_string(r); };
+  std::vector<querytest::Row> rows;
+  for (int r = 1; r <= 205; ++r) rows.push_back({r, name(r)});
+  makeTable(dir.path(), "FILAS", {{"N", 'N', 8}, {"NOMBRE", 'C', 55}}, rows);
+  const int picked[] = {1, 64, 65, 128, 129, 192, 193, 205, 2, 63, 66, 100, 206, 127, 130, 204, 1};
+  std::vector<querytest::Row> picks;
+  for (int i = 0; i < int(std::size(picked)); ++i) picks.push_back({i + 1, picked[i]});
+  makeTable(dir.path(), "PICKS", {{"SEQ", 'N', 4}, {"R", 'N', 8}}, picks);
+  {
+    auto t = xbase::Table::open(dir.path() / "FILAS.dbf");
+    ASSERT_TRUE(t->go(100));
+    t->markDeleted();
+  }
+  const std::string sql = "SELECT f.n, f.nombre FROM picks k JOIN filas f ON f._recno = k.r ORDER BY k.seq";
+  auto plan = engine.query("EXPLAIN QUERY PLAN " + sql);
+  Strings steps = column(plan, "detail");
+  EXPECT_NE(std::find(steps.begin(), steps.end(), "SCAN f VIRTUAL TABLE INDEX 32:"), steps.end())
+      << "f by record number";
+  auto expected = [&](const std::set<int>& gone, const std::map<int, std::string>& changed) {
+    Strings out;
+    for (int r : picked)
+      if (!gone.count(r)) out.push_back(changed.count(r) ? changed.at(r) : name(r));
+    return out;
+  };
+  auto names = [&](const query::Cursor& c) {
+    Strings out;
+    for (size_t r = 0; r < c.rowCount(); ++r) {
+      std::string n = c.value(r, "nombre").str();
+      out.push_back(n.erase(n.find_last_not_of(' ') + 1));
+    }
+    return out;
+  };
+  auto first = engine.query(sql);
+  EXPECT_EQ(names(first), expected({100, 206}, {}));
+  {
+    auto t = xbase::Table::open(dir.path() / "FILAS.dbf");
+    t->append({{"N", Value(206)}, {"NOMBRE", Value(name(206))}});
+    ASSERT_TRUE(t->go(64));
+    t->set("NOMBRE", Value("fila ñ cambiada"));
+    ASSERT_TRUE(t->go(65));
+    t->markDeleted();
+  }
+  auto second = engine.query(sql);
+  EXPECT_EQ(names(second), expected({100, 65}, {{64, "fila ñ cambiada"}}));
 }
 
 }  // namespace

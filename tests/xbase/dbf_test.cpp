@@ -421,6 +421,76 @@ TEST(DbfTable, AScanReadingAheadSeesWhatIsAppendedPastItsBuffer) {
   EXPECT_EQ(b->get("NAME").str(), "fila 294    ");
 }
 
+// The lookups by record number of one query may take rows from blocks read
+// by earlier lookups: 64-byte rows, 64 to a block, 40 whole blocks and a last
+// one of 5 rows at first. Every row comes back whole: the first and last of a
+// block, blocks read whole and rows read alone (while lookups are spread),
+// the last block as it grows, a slot read again for another block. A row
+// appended meanwhile is found, and the table's own write, or the end of the
+// lookups, gives the row as the file holds it.
+TEST(DbfTable, LookupsByRecordNumberFromBlocksGiveTheRowsOfTheFile) {
+  TempDir dir;
+  auto a = Table::create(dir / "blocks.dbf", {{"N", 'N', 8}, {"NAME", 'C', 55}});
+  auto name = [](uint32_t r) { return "fila ñ" + std::to_string(r); };
+  auto trimRight = [](std::string s) { return s.erase(s.find_last_not_of(' ') + 1); };
+  auto appendUpTo = [&](uint32_t last) {
+    for (uint32_t r = a->recordCount() + 1; r <= last; ++r) a->append({{"N", double(r)}, {"NAME", name(r)}});
+  };
+  appendUpTo(2565);
+  ASSERT_TRUE(a->go(64));
+  a->markDeleted();
+  auto opened = DbfTable::openFile(dir / "blocks.dbf");
+  DbfTable& b = *opened;
+  ASSERT_EQ(b.format().recordLength(), 64);
+  auto expectRow = [&](uint32_t r) {
+    SCOPED_TRACE(r);
+    ASSERT_TRUE(b.go(r));
+    EXPECT_EQ(b.recno(), r);
+    EXPECT_EQ(b.get("N").num(), double(r));
+    EXPECT_EQ(trimRight(b.get("NAME").str()), name(r));
+    EXPECT_EQ(b.deleted(), r == 64);
+  };
+  b.keepRowBlocks(true);
+  // The first row of every block: blocks read whole, then (none asked for twice) rows alone.
+  for (uint32_t r = 1; r <= 2565; r += 64) expectRow(r);
+  // Both ends of blocks read whole and of blocks only noted, the last one too.
+  for (uint32_t r : {2u, 64u, 63u, 65u, 128u, 1920u, 1921u, 1984u, 2496u, 2497u, 2560u, 2561u, 2565u, 2563u})
+    expectRow(r);
+  // Every row, and back.
+  for (uint32_t r = 1; r <= 2565; ++r) expectRow(r);
+  for (uint32_t r = 2565; r >= 1; --r) expectRow(r);
+  EXPECT_FALSE(b.go(2566));
+
+  // Appended meanwhile: into the last block, and on into blocks that take the
+  // slots of the first ones (64 of them), at first one row of each.
+  appendUpTo(6200);
+  for (uint32_t r : {2566u, 2562u, 2600u}) expectRow(r);
+  for (uint32_t r = 2625; r <= 6200; r += 64) expectRow(r);
+  for (uint32_t r = 1; r <= 6200; r += 5) {
+    expectRow(r);
+    if (r + 4096 <= 6200) expectRow(r + 4096);
+  }
+  EXPECT_FALSE(b.go(6201));
+
+  ASSERT_TRUE(b.go(70));
+  b.set("NAME", "cambiada");
+  ASSERT_TRUE(b.go(71));
+  ASSERT_TRUE(b.go(70));
+  EXPECT_EQ(trimRight(b.get("NAME").str()), "cambiada") << "the table's own write drops the blocks";
+
+  ASSERT_TRUE(a->go(72));
+  a->set("NAME", "otra");
+  ASSERT_TRUE(b.go(75));
+  b.keepRowBlocks(false);
+  EXPECT_EQ(trimRight(b.get("NAME").str()), name(75)) << "the current row outlives the blocks";
+  ASSERT_TRUE(b.go(72));
+  EXPECT_EQ(trimRight(b.get("NAME").str()), "otra");
+  a->set("NAME", "otra vez");
+  ASSERT_TRUE(b.go(73));
+  ASSERT_TRUE(b.go(72));
+  EXPECT_EQ(trimRight(b.get("NAME").str()), "otra vez") << "off, every row is read from the file";
+}
+
 TEST(DbfTable, CreateOverwritesTheOldTableAndItsFiles) {
   TempDir dir;
   Table::create(dir / "w.dbf", {{"TXT", 'M', 4}})->append({{"TXT", "old"}});
