@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "query/module.h"
 #include "query/sql_value.h"
@@ -199,7 +200,10 @@ Engine::Engine(xbase::Workspace& workspace) : ws_(workspace), impl_(std::make_un
   }
 }
 
-Engine::~Engine() { sqlite3_close_v2(db_); }
+Engine::~Engine() {
+  impl_->forgetPrepared();
+  sqlite3_close_v2(db_);
+}
 
 std::filesystem::path Engine::resolve(std::string_view name) const {
   if (const xbase::Table* t = ws_.find(name)) return t->path();
@@ -210,6 +214,37 @@ std::filesystem::path Engine::resolve(std::string_view name) const {
                                                  " not found: not open and no file " + std::string(name) +
                                                  ".dbf in " + ws_.defaultFolder().string());
   return p;
+}
+
+sqlite3_stmt* Engine::takePrepared(const std::string& sql, uint64_t statement) {
+  auto& prepared = impl_->prepared;
+  auto it = std::find_if(prepared.begin(), prepared.end(), [&](const Impl::Prepared& p) { return p.sql == sql; });
+  if (it == prepared.end()) return nullptr;
+  Impl::Prepared p = std::move(*it);
+  prepared.erase(it);
+  for (const auto& [serial, stamp] : p.tables) {
+    auto k = std::find_if(impl_->kept.begin(), impl_->kept.end(), [&](const Impl::KeptTable& k) { return k.serial == serial; });
+    // Each table checked for this statement, and planned for as it is.
+    if (k == impl_->kept.end() || k->used != statement || detail::planStamp(k->vtab) != stamp) {
+      sqlite3_finalize(p.stmt);
+      return nullptr;
+    }
+  }
+  return p.stmt;
+}
+
+void Engine::keepPrepared(const std::string& sql, sqlite3_stmt* stmt, uint64_t statement) {
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  Impl::Prepared p{sql, stmt, {}};
+  for (const Impl::KeptTable& k : impl_->kept)
+    if (k.used == statement) p.tables.emplace_back(k.serial, detail::planStamp(k.vtab));
+  auto& prepared = impl_->prepared;
+  if (prepared.size() >= Impl::kPrepared) {
+    sqlite3_finalize(prepared.front().stmt);
+    prepared.erase(prepared.begin());
+  }
+  prepared.push_back(std::move(p));
 }
 
 void Engine::dropTable(const std::string& name) {
@@ -238,6 +273,7 @@ Cursor Engine::run(std::string name, std::string_view sql, const Params& params,
     else
       stale.push_back(k.name);
   }
+  if (!stale.empty()) impl_->forgetPrepared();
   for (const std::string& name : stale) dropTable(name);
 
   struct Cleanup {
@@ -260,6 +296,7 @@ Cursor Engine::run(std::string name, std::string_view sql, const Params& params,
                                        [](const Impl::KeptTable& a, const Impl::KeptTable& b) { return a.used < b.used; });
         std::string name = oldest->name;
         size_t before = kept.size();
+        e.impl_->forgetPrepared();
         e.dropTable(name);
         if (kept.size() == before) break;  // not dropped: better too many than a loop
       }
@@ -282,7 +319,8 @@ Cursor Engine::run(std::string name, std::string_view sql, const Params& params,
   for (;;) {
     Statement st;
     const char* tail = nullptr;
-    for (int attempt = 0;; ++attempt) {
+    const bool again = impl_->textOrder && (st.s = takePrepared(text, statement));
+    for (int attempt = 0; !again; ++attempt) {
       if (sqlite3_prepare_v2(db_, text.c_str(), int(text.size()), &st.s, &tail) == SQLITE_OK) break;
       // A table the connection does not know yet is one of ours: make it and try again.
       std::string msg = sqlite3_errmsg(db_);
@@ -386,6 +424,8 @@ Cursor Engine::run(std::string name, std::string_view sql, const Params& params,
     }
     if (rc != SQLITE_DONE) throw sqlError(xbase::kInvalidArgument);
     if (impl_->error) std::rethrow_exception(impl_->error);
+    // Only kept tables: the next run of the text can take it as it is.
+    if (impl_->textOrder && impl_->created.empty()) keepPrepared(text, std::exchange(st.s, nullptr), statement);
     break;
   }
 

@@ -7,7 +7,8 @@
 // the window's current row and order stay put), else to the file of that name
 // in the default folder. Results become named Cursors or free tables. The
 // virtual tables of files are kept from one query to the next while the name
-// still leads to the same file of the same structure (see module.h).
+// still leads to the same file of the same structure, and so are the
+// statements over them alone while their plans hold (see module.h).
 //
 // What a query sees of a table:
 //  - rows marked deleted never appear; each scan re-reads the record count, so
@@ -44,6 +45,7 @@
 #include "xbase/workspace.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace query {
 
@@ -97,6 +99,9 @@ class Engine {
  private:
   Cursor run(std::string name, std::string_view sql, const Params& params, Cursor::Mode mode);
   void dropTable(const std::string& name);  // a virtual table of the connection, if there is one
+  // A statement prepared for this text before, when it still holds; nullptr when none.
+  sqlite3_stmt* takePrepared(const std::string& sql, uint64_t statement);
+  void keepPrepared(const std::string& sql, sqlite3_stmt* stmt, uint64_t statement);
 
   xbase::Workspace& ws_;
   sqlite3* db_ = nullptr;

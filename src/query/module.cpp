@@ -118,6 +118,8 @@ struct XTab : sqlite3_vtab {
   std::vector<Raw> raw;
   std::vector<std::unique_ptr<xbase::Table>> pool;
   bool stale = false;  // a kept table found stale, to be dropped: never read again
+  uint64_t planStamp = 0;  // see detail::planStamp
+  double planRows = 0;  // the record count plans were last made for
 };
 
 // A comparison of a number or date field with a value, checked on the row's
@@ -706,6 +708,8 @@ void adoptPages(XTab* tab, xbase::Table& t) {
 // count, the tags that index one field alone, and no looks taken yet.
 void lookAfresh(XTab* tab, xbase::Table& t) {
   tab->rows = t.recordCount();
+  std::vector<std::string> tagOf = std::move(tab->tagOf);
+  std::vector<bool> tagUnique = std::move(tab->tagUnique);
   tab->tagOf.assign(tab->fields.size(), "");
   tab->tagUnique.assign(tab->fields.size(), false);
   tab->tagInRecordOrder.assign(tab->fields.size(), -1);
@@ -721,6 +725,11 @@ void lookAfresh(XTab* tab, xbase::Table& t) {
     if (!fits || field.nullable || !tab->tagOf[size_t(f)].empty()) continue;
     tab->tagOf[size_t(f)] = tag.name;
     tab->tagUnique[size_t(f)] = tag.candidate;
+  }
+  if (tagOf != tab->tagOf || tagUnique != tab->tagUnique || tab->rows > 2 * tab->planRows ||
+      2 * tab->rows < tab->planRows) {
+    ++tab->planStamp;
+    tab->planRows = tab->rows;
   }
 }
 
@@ -766,7 +775,7 @@ int connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
   }
   // However SQLite came to connect it, a table of a keepable name is one the
   // engine keeps, and checks before each statement that names it.
-  if (keepable(tab->name)) impl->kept.push_back({tab->name, tab.get(), impl->statements});
+  if (keepable(tab->name)) impl->kept.push_back({tab->name, tab.get(), impl->statements, ++impl->serials});
   *out = tab.release();
   return SQLITE_OK;
 }
@@ -1836,6 +1845,8 @@ bool stillServes(sqlite3_vtab* vt) {
 // A statement that reads a table twice (a join with itself, a row by record
 // number beside a scan) opens two objects of it.
 constexpr size_t kPoolKept = 2;
+
+uint64_t planStamp(sqlite3_vtab* vt) { return tabOf(vt)->planStamp; }
 
 void rest(sqlite3_vtab* vt) {
   XTab* tab = tabOf(vt);

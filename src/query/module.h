@@ -33,10 +33,27 @@ struct Engine::Impl {
     std::string name;  // as it was made
     sqlite3_vtab* vtab = nullptr;
     uint64_t used = 0;  // the last statement that named it
+    uint64_t serial = 0;  // this table's, of all the engine made
   };
   std::vector<KeptTable> kept;
   static constexpr size_t kKeptTables = 8;
-  uint64_t statements = 0;
+  uint64_t statements = 0, serials = 0;
+
+  // Statements over kept tables only, prepared once and run again for the same
+  // text while the plans of their tables still hold (detail::planStamp): the
+  // kept tables the text named, each with its stamp then. Cleared before a
+  // kept table is dropped, so that none ever refers to a table gone.
+  struct Prepared {
+    std::string sql;
+    sqlite3_stmt* stmt = nullptr;
+    std::vector<std::pair<uint64_t, uint64_t>> tables;  // serial, plan stamp
+  };
+  std::vector<Prepared> prepared;  // the most recently used last
+  static constexpr size_t kPrepared = 16;
+  void forgetPrepared() {
+    for (Prepared& p : prepared) sqlite3_finalize(p.stmt);
+    prepared.clear();
+  }
   std::filesystem::path pendingPath;  // the file the next CREATE VIRTUAL TABLE reads
   std::shared_ptr<Cursor> pendingCursor;  // or the cursor
 
@@ -80,6 +97,9 @@ bool keepable(std::string_view name);
 // does, it is made ready for the statement about to run (record count and
 // tags as they are now). False: drop it.
 bool stillServes(sqlite3_vtab* vt);
+// Moves whenever what a plan of the table took from it changes: its tags, or
+// its record count beyond half or twice what it was.
+uint64_t planStamp(sqlite3_vtab* vt);
 // After a statement: a kept table keeps two table objects open at most.
 void rest(sqlite3_vtab* vt);
 int registerFunctions(sqlite3* db);

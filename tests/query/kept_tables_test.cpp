@@ -67,7 +67,11 @@ TEST_F(KeptTablesTest, EachQueryReadsWhatTheNameLeadsToNow) {
     std::string sql;  // the second query; empty: the first again
     std::string want;  // its value, or the words of its error
     int error = 0;
+    bool before = false;  // sql runs before the change too
   };
+  const std::string byTag =
+      "SELECT group_concat(codigo, ' ') AS r FROM (SELECT codigo FROM kept WHERE codigo LIKE substr(?1, 1, 3) || '%' "
+      "ORDER BY codigo)";
   auto another = [](Env& e) { return xbase::Table::open(e.dir / "KEPT.dbf"); };
   const Case cases[] = {
       {"a row changed by another table object, which takes its lock at once",
@@ -115,6 +119,9 @@ TEST_F(KeptTablesTest, EachQueryReadsWhatTheNameLeadsToNow) {
          t->addTag({"CODIGO", "NOMBRE", ""});
        },
        "", "N0005"},
+      {"its tag dropped, under a query that read it",
+       [&](Env& e) { another(e)->deleteTag("CODIGO"); },
+       byTag, "0001 0002 0003 0004 0005 0006 0007 0008 0009", 0, true},
       {"removed", [](Env& e) { remove(e.dir, "KEPT"); }, "", "kept", xbase::kFileNotFound},
       {"a cursor made under its name",
        [](Env& e) { e.engine.select("Kept", "SELECT '0005' AS codigo, 'CURSOR' AS nombre"); }, "", "CURSOR"},
@@ -148,6 +155,9 @@ TEST_F(KeptTablesTest, EachQueryReadsWhatTheNameLeadsToNow) {
     query::Engine engine(ws);
     const query::Params code = {Value("0005")};
     ASSERT_EQ(engine.query(first, code).value(0, 0).toString(), "N0005");
+    if (k.before) {
+      ASSERT_EQ(engine.query(k.sql, code).value(0, 0).toString(), k.want);
+    }
     Env env{dir.path(), other.path(), scratch.path(), ws, engine};
     k.change(env);
     try {
@@ -159,6 +169,21 @@ TEST_F(KeptTablesTest, EachQueryReadsWhatTheNameLeadsToNow) {
       EXPECT_EQ(e.code(), k.error) << e.what();
       EXPECT_NE(std::string(e.what()).find(k.want), std::string::npos) << e.what();
     }
+  }
+}
+
+// A query of a cursor runs again over the cursor as it is then, however often
+// the same text comes.
+TEST_F(KeptTablesTest, AQueryOfACursorReadsTheCursorOfTheMoment) {
+  makeTable(dir.path(), "KEPT", kFields, rows("N"), kTags);
+  xbase::Workspace ws;
+  ws.setDefaultFolder(dir.path().string());
+  query::Engine engine(ws);
+  const std::string sql = "SELECT count(*) FROM cur JOIN kept k ON k.codigo = cur.codigo";
+  for (int n : {3, 1, 2}) {
+    SCOPED_TRACE(n);
+    engine.select("cur", "SELECT codigo FROM kept WHERE _recno <= ?1", {Value(n)});
+    EXPECT_EQ(engine.query(sql).value(0, 0).num(), n);
   }
 }
 
