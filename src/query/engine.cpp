@@ -1,6 +1,7 @@
 #include "query/engine.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -207,8 +208,37 @@ Engine::~Engine() {
 
 std::filesystem::path Engine::resolve(std::string_view name) const {
   if (const xbase::Table* t = ws_.find(name)) return t->path();
-  std::filesystem::path p = xbase::Workspace::findFile(ws_.defaultFolder(), name);
+  const std::filesystem::path& folder = ws_.defaultFolder();
+  // The name's file found in the folder before, while the folder holds the
+  // same entries (its modification time as it was); else a look through it.
+  struct stat st;
+  const bool dirSeen = ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0;
+  const int64_t mtime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  auto& found = impl_->found;
+  auto same = [&](const Impl::Found& f) {
+    return dirSeen && f.folder == folder && f.name == name && f.dev == uint64_t(st.st_dev) &&
+           f.ino == uint64_t(st.st_ino) && f.mtime == mtime;
+  };
   std::error_code ec;
+  std::filesystem::path p;
+  if (auto it = std::find_if(found.begin(), found.end(), same); it != found.end()) {
+    p = it->file;
+    if (!std::filesystem::is_regular_file(p, ec)) {
+      p.clear();
+      found.erase(it);
+    }
+  }
+  if (p.empty()) {
+    p = xbase::Workspace::findFile(folder, name);
+    // A folder changed within the last moments may change again within one
+    // tick of its clock, its time unmoved: looked through every time until it settles.
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    if (dirSeen && mtime < std::chrono::duration_cast<std::chrono::nanoseconds>(now - std::chrono::seconds(2)).count()) {
+      std::erase_if(found, [&](const Impl::Found& f) { return f.folder == folder && f.name == name; });
+      if (found.size() >= Impl::kFound) found.erase(found.begin());
+      found.push_back({folder, std::string(name), p, uint64_t(st.st_dev), uint64_t(st.st_ino), mtime});
+    }
+  }
   if (p.empty() || !std::filesystem::is_regular_file(p, ec))
     throw xbase::Error(xbase::kFileNotFound, "table " + std::string(name) +
                                                  " not found: not open and no file " + std::string(name) +

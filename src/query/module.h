@@ -55,6 +55,16 @@ struct Engine::Impl {
     prepared.clear();
   }
   std::filesystem::path pendingPath;  // the file the next CREATE VIRTUAL TABLE reads
+  // Files that names led to in a folder, and the folder as it was then (see resolve).
+  struct Found {
+    std::filesystem::path folder;
+    std::string name;
+    std::filesystem::path file;
+    uint64_t dev = 0, ino = 0;
+    int64_t mtime = 0;  // nanoseconds
+  };
+  std::vector<Found> found;  // oldest first
+  static constexpr size_t kFound = 32;
   std::shared_ptr<Cursor> pendingCursor;  // or the cursor
 
   // The decoded index pages of the tables of earlier statements, by file, for

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -184,6 +185,32 @@ TEST_F(KeptTablesTest, AQueryOfACursorReadsTheCursorOfTheMoment) {
     SCOPED_TRACE(n);
     engine.select("cur", "SELECT codigo FROM kept WHERE _recno <= ?1", {Value(n)});
     EXPECT_EQ(engine.query(sql).value(0, 0).num(), n);
+  }
+}
+
+// A name leads to the file of its exact spelling first, else to one spelt in
+// other letters; what a folder holds is looked at again once it changed, and
+// every time while it changed a moment ago (a second change within one tick
+// of its clock leaves its time as it was).
+TEST_F(KeptTablesTest, ANameLeadsToTheFileItsFolderHoldsNow) {
+  struct Case {
+    const char* what;
+    bool settled;  // the folder last changed an hour before the first query
+  };
+  for (const Case& k : {Case{"a folder that changed since", true}, Case{"a folder that just changed", false}}) {
+    SCOPED_TRACE(k.what);
+    querytest::TempFolder folder;
+    makeTable(folder.path(), "KEPT", kFields, rows("N"), kTags);
+    if (k.settled) fs::last_write_time(folder.path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const auto time = fs::last_write_time(folder.path());
+    xbase::Workspace ws;
+    ws.setDefaultFolder(folder.path().string());
+    query::Engine engine(ws);
+    const std::string sql = "SELECT nombre FROM kept WHERE codigo = '0005'";
+    EXPECT_EQ(engine.query(sql).value(0, 0).toString(), "N0005");
+    makeTable(folder.path(), "kept", kFields, rows("X"), kTags);
+    if (!k.settled) fs::last_write_time(folder.path(), time);
+    EXPECT_EQ(engine.query(sql).value(0, 0).toString(), "X0005");
   }
 }
 
