@@ -1820,12 +1820,14 @@ bool stillServes(sqlite3_vtab* vt) {
       tab->stale = true;
       return false;
     }
+    const xbase::DbfTable* first = nullptr;
     for (const auto& t : tab->pool) {
       const auto* d = dynamic_cast<const xbase::DbfTable*>(t.get());
-      if (!d || !d->stillCurrent()) {
+      if (!d || !(first ? d->sameFiles(*first) : d->stillCurrent())) {
         tab->stale = true;
         return false;
       }
+      if (!first) first = d;
     }
     xbase::Table& t = *tab->pool.front();
     // The tag set as the file holds it now (another station may have added or dropped tags).

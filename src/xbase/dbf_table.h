@@ -107,6 +107,9 @@ class DbfTable : public Table {
   // the structure its header had then. Rows need no such look: every move
   // reads them, and the index checks its change counter.
   bool stillCurrent() const;
+  // Whether another object reads the very files this one does (so that one
+  // look of stillCurrent serves both).
+  bool sameFiles(const DbfTable& other) const { return files_ == other.files_; }
   // Replaces the structural index by a new one holding these tags, built from
   // the rows (repair.cpp). A tag that cannot be built is left out and named in
   // the result; throws when none can. The file is rewritten in place under
