@@ -338,7 +338,10 @@ const uint8_t* DbfTable::fetchByNumber(uint32_t recno) {
     size_t slots = std::min(std::bit_ceil(inFile), bound);
     b.block.assign(slots, 0);
     b.rows.assign(slots, 0);
-    b.bytes.reset(new uint8_t[slots * b.blockRows * rl]);
+    if (b.capacity < slots * b.blockRows * rl) {
+      b.capacity = slots * b.blockRows * rl;
+      b.bytes.reset(new uint8_t[b.capacity]);
+    }
     b.reuse = kReuseOne;
   }
   const uint32_t block = (recno - 1) / b.blockRows;
@@ -590,7 +593,7 @@ TableIndex::RowReader DbfTable::rowReader() {
 }
 
 void DbfTable::writeRecord(uint32_t recno, const uint8_t* oldBytes, const uint8_t* newBytes) {
-  blocks_ = {};
+  dropRowBlocks();
   if (!index_) {
     writeRow(recno, oldBytes, newBytes);
     return;
@@ -645,7 +648,7 @@ void DbfTable::writeRecord(uint32_t recno, const uint8_t* oldBytes, const uint8_
 }
 
 uint32_t DbfTable::appendRecord(const uint8_t* newBytes) {
-  blocks_ = {};
+  dropRowBlocks();
   io::BriefLock headerLock(fd_, headerLockOffset(), name_);
   uint64_t size = io::fileSize(fd_, name_);
   uint64_t hl = uint64_t(header_.headerLength), rl = uint64_t(header_.recordLength);

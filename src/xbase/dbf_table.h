@@ -79,10 +79,11 @@ class DbfTable : public Table {
   // While on, go() may give a row from blocks of rows it read earlier while
   // on, as they were then: for the lookups by record number of one query,
   // which take rows as read with it. A number past the count known still
-  // re-reads the count; a write, and turning it off, drop the blocks.
+  // re-reads the count; a write, and turning it off, drop the blocks (their
+  // memory stays for the next query: fresh pages cost more than the reads).
   void keepRowBlocks(bool on) {
     keepRowBlocks_ = on;
-    if (!on) blocks_ = {};
+    if (!on) dropRowBlocks();
   }
   Value currentKey() const override;
   void addTag(const TagSpec& tag) override;
@@ -163,6 +164,7 @@ class DbfTable : public Table {
   }
   void setEof();
   const uint8_t* fetchByNumber(uint32_t recno);
+  void dropRowBlocks() { blocks_.block.clear(); }
   void dropReadAhead() { dropScanAhead(); tagBufCount_ = 0; }
   void dropScanAhead() { bufCount_ = 0; streak_ = 0; }
   bool seekVisible(uint32_t from, int direction);
@@ -214,6 +216,7 @@ class DbfTable : public Table {
   // lookups into noted blocks count as found.
   struct RowBlocks {
     std::unique_ptr<uint8_t[]> bytes;  // not cleared: a slot is read into before it is read
+    size_t capacity = 0;  // bytes'
     std::vector<uint32_t> block;  // per slot: the block's number + 1, 0 none
     std::vector<uint32_t> rows;   // per slot: rows held from its first (0: only noted)
     uint32_t blockRows = 0;
