@@ -321,7 +321,7 @@ Cursor Engine::run(std::string name, std::string_view sql, const Params& params,
       e.impl_->created.clear();
       auto& kept = e.impl_->kept;
       for (const Impl::KeptTable& k : kept) detail::rest(k.vtab);
-      while (kept.size() > Impl::kKeptTables) {
+      while (kept.size() > Impl::kKeptTables || (kept.size() > 1 && detail::keptInProcess() > Impl::kKeptInProcess)) {
         auto oldest = std::min_element(kept.begin(), kept.end(),
                                        [](const Impl::KeptTable& a, const Impl::KeptTable& b) { return a.used < b.used; });
         std::string name = oldest->name;

@@ -36,6 +36,7 @@
 // BY, so a grouped text scan checks each key it gives and, on one that would
 // sort otherwise, the statement runs again without such scans.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cctype>
 #include <charconv>
@@ -733,6 +734,8 @@ void lookAfresh(XTab* tab, xbase::Table& t) {
   }
 }
 
+std::atomic<size_t> keptTables{0};  // of every engine
+
 int connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
   auto* impl = static_cast<Engine::Impl*>(aux);
   auto tab = std::make_unique<XTab>();
@@ -775,14 +778,17 @@ int connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
   }
   // However SQLite came to connect it, a table of a keepable name is one the
   // engine keeps, and checks before each statement that names it.
-  if (keepable(tab->name)) impl->kept.push_back({tab->name, tab.get(), impl->statements, ++impl->serials});
+  if (keepable(tab->name)) {
+    impl->kept.push_back({tab->name, tab.get(), impl->statements, ++impl->serials});
+    ++keptTables;
+  }
   *out = tab.release();
   return SQLITE_OK;
 }
 
 int disconnect(sqlite3_vtab* vt) {
   XTab* tab = tabOf(vt);
-  std::erase_if(tab->impl->kept, [&](const Engine::Impl::KeptTable& k) { return k.vtab == vt; });
+  keptTables -= std::erase_if(tab->impl->kept, [&](const Engine::Impl::KeptTable& k) { return k.vtab == vt; });
   try {
     keepPages(tab);
   } catch (...) {
@@ -1847,6 +1853,8 @@ bool stillServes(sqlite3_vtab* vt) {
 // A statement that reads a table twice (a join with itself, a row by record
 // number beside a scan) opens two objects of it.
 constexpr size_t kPoolKept = 2;
+
+size_t keptInProcess() { return keptTables; }
 
 uint64_t planStamp(sqlite3_vtab* vt) { return tabOf(vt)->planStamp; }
 

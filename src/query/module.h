@@ -37,6 +37,9 @@ struct Engine::Impl {
   };
   std::vector<KeptTable> kept;
   static constexpr size_t kKeptTables = 8;
+  // Every window has an engine: all of them together keep this many tables at
+  // most (and each engine its last one), for the files they hold open.
+  static constexpr size_t kKeptInProcess = 64;
   uint64_t statements = 0, serials = 0;
 
   // Statements over kept tables only, prepared once and run again for the same
@@ -107,6 +110,8 @@ bool keepable(std::string_view name);
 // does, it is made ready for the statement about to run (record count and
 // tags as they are now). False: drop it.
 bool stillServes(sqlite3_vtab* vt);
+// The tables all engines keep now.
+size_t keptInProcess();
 // Moves whenever what a plan of the table took from it changes: its tags, or
 // its record count beyond half or twice what it was.
 uint64_t planStamp(sqlite3_vtab* vt);

@@ -230,6 +230,15 @@ TEST_F(KeptTablesTest, AnEngineKeepsAFewTablesOpenAtMost) {
   for (int i = 0; i < 20; ++i)
     EXPECT_EQ(engine.query("SELECT count(*) FROM t" + std::to_string(i)).value(0, 0).num(), 200);
   EXPECT_LE(openDescriptors(), before + 8);
+  // Many engines (a window each) keep a bounded number all together.
+  {
+    std::vector<std::unique_ptr<query::Engine>> engines;
+    for (int e = 0; e < 12; ++e) {
+      engines.push_back(std::make_unique<query::Engine>(ws));
+      for (int i = 0; i < 8; ++i) engines.back()->query("SELECT count(*) FROM t" + std::to_string((e + i) % 20));
+    }
+    EXPECT_LE(openDescriptors(), before + 8 + 64);
+  }
   // Written again from scratch, every table reads as it is now, the kept and the dropped alike.
   for (int i = 0; i < 20; ++i) makeTable(dir.path(), "T" + std::to_string(i), kFields, {});
   for (int i = 19; i >= 0; --i)
