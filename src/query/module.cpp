@@ -118,6 +118,9 @@ struct XTab : sqlite3_vtab {
   };
   std::vector<Raw> raw;
   std::vector<std::unique_ptr<xbase::Table>> pool;
+  // A probing cursor's table and index snapshot, from its close to the next
+  // open in the same statement (see close).
+  std::unique_ptr<struct Warm> warm;
   bool stale = false;  // a kept table found stale, to be dropped: never read again
   uint64_t planStamp = 0;  // see detail::planStamp
   double planRows = 0;  // the record count plans were last made for
@@ -182,6 +185,17 @@ class IndexHold {
     end();
     endSnapshot();
   }
+  bool probing() const { return snapshot_ != nullptr; }
+  // Hands the snapshot and the rows read ahead with it over, with the table.
+  void swap(IndexHold& o) noexcept {
+    std::swap(index_, o.index_);
+    std::swap(window_, o.window_);
+    std::swap(moves_, o.moves_);
+    std::swap(snapshot_, o.snapshot_);
+    std::swap(since_, o.since_);
+    std::swap(castFrom_, o.castFrom_);
+    std::swap(cast_, o.cast_);
+  }
 
  private:
   static constexpr int kMovesPerHold = 512;
@@ -212,6 +226,25 @@ class IndexHold {
   xbase::Table* castFrom_ = nullptr;
   xbase::DbfTable* cast_ = nullptr;
 };
+
+struct Warm {
+  std::unique_ptr<xbase::Table> t;
+  IndexHold hold;
+  uint64_t statement = 0;  // the engine's statement it was left by
+};
+
+// The warm table back into the pool, its snapshot let go.
+void cool(XTab* tab) {
+  if (!tab->warm) return;
+  tab->warm->hold.release();
+  try {
+    tab->warm->t->setOrder("");
+    tab->pool.push_back(std::move(tab->warm->t));
+  } catch (...) {
+    // A table that cannot even reset its order is not worth keeping.
+  }
+  tab->warm.reset();
+}
 
 // "=" on one field, probed again and again as the inner side of a join. The
 // first probes use the field's tag (or, without one, a scan); once the hash
@@ -1066,7 +1099,14 @@ int open(sqlite3_vtab* vt, sqlite3_vtab_cursor** out) {
   try {
     if (tab->stale) throw xbase::Error(xbase::kInternal, "table " + tab->name + " changed since it was read");
     auto cur = std::make_unique<XCur>();
-    cur->t = takeTable(tab);
+    if (tab->warm && tab->warm->statement != tab->impl->statements) cool(tab);
+    if (tab->warm) {
+      cur->t = std::move(tab->warm->t);
+      cur->hold.swap(tab->warm->hold);
+      tab->warm.reset();
+    } else {
+      cur->t = takeTable(tab);
+    }
     cur->dbf = dynamic_cast<xbase::DbfTable*>(cur->t.get());
     *out = cur.release();
     return SQLITE_OK;
@@ -1078,8 +1118,21 @@ int open(sqlite3_vtab* vt, sqlite3_vtab_cursor** out) {
 int close(sqlite3_vtab_cursor* c) {
   XCur* cur = curOf(c);
   XTab* tab = tabOf(c->pVtab);
-  cur->hold.release();
   if (cur->byNumber) cur->dbf->keepRowBlocks(false);
+  // A subquery run for every outer row opens and closes its cursor each time:
+  // its table keeps its order, snapshot and rows read ahead for the next open
+  // of the same statement, as one cursor probed again would (rest() lets them
+  // go when the statement ends, and no later statement takes them).
+  if (cur->t && cur->hold.probing() && !tab->warm) {
+    cur->hold.end();
+    tab->warm = std::make_unique<Warm>();
+    tab->warm->t = std::move(cur->t);
+    tab->warm->hold.swap(cur->hold);
+    tab->warm->statement = tab->impl->statements;
+    delete cur;
+    return SQLITE_OK;
+  }
+  cur->hold.release();
   if (cur->t) {
     try {
       cur->t->setOrder("");
@@ -1860,6 +1913,7 @@ uint64_t planStamp(sqlite3_vtab* vt) { return tabOf(vt)->planStamp; }
 
 void rest(sqlite3_vtab* vt) {
   XTab* tab = tabOf(vt);
+  cool(tab);
   if (tab->pool.size() > kPoolKept) tab->pool.resize(kPoolKept);
 }
 

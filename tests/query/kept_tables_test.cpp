@@ -245,4 +245,34 @@ TEST_F(KeptTablesTest, AnEngineKeepsAFewTablesOpenAtMost) {
     EXPECT_EQ(engine.query("SELECT count(*) FROM t" + std::to_string(i)).value(0, 0).num(), 0) << i;
 }
 
+// A subquery run for every outer row opens and closes its cursor each time,
+// the table's snapshot of the index handed from one to the next: every outer
+// row gets its own count, and the next query sees the rows appended since.
+TEST_F(KeptTablesTest, ASubqueryRunForEveryRowCountsItsRowsAndTheNextQuerySeesNewOnes) {
+  makeTable(dir.path(), "KEPT", kFields, rows("N"), kTags);
+  makeTable(dir.path(), "ORD", {{"CODIGO", 'C', 4}},
+            {{Value("0003")}, {Value("0100")}, {Value("0004")}, {Value("0300")}, {Value("0200")}});
+  xbase::Workspace ws;
+  ws.setDefaultFolder(dir.path().string());
+  query::Engine engine(ws);
+  const std::string sql =
+      "SELECT group_concat(c || ':' || n, ' ') AS r FROM (SELECT o.codigo AS c, "
+      "(SELECT count(*) FROM kept k WHERE k.codigo = o.codigo) AS n FROM ord o ORDER BY o.codigo)";
+  EXPECT_EQ(engine.query(sql).value(0, 0).str(), "0003:1 0004:1 0100:1 0200:1 0300:0");
+  {
+    auto t = xbase::Table::open(dir.path() / "KEPT.dbf");
+    for (const char* code : {"0100", "0300", "0003"}) t->append({{"CODIGO", Value(code)}, {"NOMBRE", Value("NUEVO")}});
+  }
+  EXPECT_EQ(engine.query(sql).value(0, 0).str(), "0003:2 0004:1 0100:2 0200:1 0300:1");
+  // Another file renamed over it: the table the subquery read last is checked as the others.
+  std::vector<querytest::Row> fresh = rows("X");
+  fresh.push_back({Value("0004"), Value("OTRA")});
+  renameOver(dir.path(), scratch.path(), kFields, fresh);
+  EXPECT_EQ(engine.query(sql).value(0, 0).str(), "0003:1 0004:2 0100:1 0200:1 0300:0");
+  auto plan = engine.query("EXPLAIN QUERY PLAN " + sql);
+  std::string steps;
+  for (size_t r = 0; r < plan.rowCount(); ++r) steps += plan.value(r, "detail").toString() + "; ";
+  EXPECT_NE(steps.find("CORRELATED SCALAR SUBQUERY"), std::string::npos) << steps;
+}
+
 }  // namespace
