@@ -227,25 +227,6 @@ class IndexHold {
   xbase::DbfTable* cast_ = nullptr;
 };
 
-struct Warm {
-  std::unique_ptr<xbase::Table> t;
-  IndexHold hold;
-  uint64_t statement = 0;  // the engine's statement it was left by
-};
-
-// The warm table back into the pool, its snapshot let go.
-void cool(XTab* tab) {
-  if (!tab->warm) return;
-  tab->warm->hold.release();
-  try {
-    tab->warm->t->setOrder("");
-    tab->pool.push_back(std::move(tab->warm->t));
-  } catch (...) {
-    // A table that cannot even reset its order is not worth keeping.
-  }
-  tab->warm.reset();
-}
-
 // "=" on one field, probed again and again as the inner side of a join. The
 // first probes use the field's tag (or, without one, a scan); once the hash
 // pays (see above), one natural scan builds a hash of the field's values with
@@ -279,6 +260,26 @@ struct Probe {
   size_t at = 0;
   const uint8_t* row() const { return bytes.data() + size_t((*hits)[at]) * rowLength; }
 };
+
+struct Warm {
+  std::unique_ptr<xbase::Table> t;
+  IndexHold hold;
+  Probe probe;  // what its probes learnt, and the hash if one was built
+  uint64_t statement = 0;  // the engine's statement it was left by
+};
+
+// The warm table back into the pool, its snapshot let go.
+void cool(XTab* tab) {
+  if (!tab->warm) return;
+  tab->warm->hold.release();
+  try {
+    tab->warm->t->setOrder("");
+    tab->pool.push_back(std::move(tab->warm->t));
+  } catch (...) {
+    // A table that cannot even reset its order is not worth keeping.
+  }
+  tab->warm.reset();
+}
 
 // A value as SQLite orders it: NULL, then numbers, then text byte by byte
 // (BINARY, the only collation SQLite hands a virtual table's ORDER BY).
@@ -1103,6 +1104,7 @@ int open(sqlite3_vtab* vt, sqlite3_vtab_cursor** out) {
     if (tab->warm) {
       cur->t = std::move(tab->warm->t);
       cur->hold.swap(tab->warm->hold);
+      cur->probe = std::move(tab->warm->probe);
       tab->warm.reset();
     } else {
       cur->t = takeTable(tab);
@@ -1128,6 +1130,7 @@ int close(sqlite3_vtab_cursor* c) {
     tab->warm = std::make_unique<Warm>();
     tab->warm->t = std::move(cur->t);
     tab->warm->hold.swap(cur->hold);
+    tab->warm->probe = std::move(cur->probe);
     tab->warm->statement = tab->impl->statements;
     delete cur;
     return SQLITE_OK;

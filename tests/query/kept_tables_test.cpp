@@ -269,6 +269,17 @@ TEST_F(KeptTablesTest, ASubqueryRunForEveryRowCountsItsRowsAndTheNextQuerySeesNe
   fresh.push_back({Value("0004"), Value("OTRA")});
   renameOver(dir.path(), scratch.path(), kFields, fresh);
   EXPECT_EQ(engine.query(sql).value(0, 0).str(), "0003:1 0004:2 0100:1 0200:1 0300:0");
+  // Codes sought again and again: a later run answers from a hash of the table,
+  // built in an earlier run of the same statement, never in the next statement.
+  std::vector<querytest::Row> repeated;
+  for (int i = 0; i < 60; ++i) repeated.push_back({Value(i % 3 == 0 ? "0004" : i % 3 == 1 ? "0100" : "0999")});
+  makeTable(dir.path(), "REP", {{"CODIGO", 'C', 4}}, repeated);
+  const std::string again =
+      "SELECT group_concat(c || ':' || n, ' ') AS r FROM (SELECT o.codigo AS c, "
+      "(SELECT count(*) FROM kept k WHERE k.codigo = o.codigo) AS n FROM rep o GROUP BY o.codigo, n)";
+  EXPECT_EQ(engine.query(again).value(0, 0).str(), "0004:2 0100:1 0999:0");
+  xbase::Table::open(dir.path() / "KEPT.dbf")->append({{"CODIGO", Value("0999")}, {"NOMBRE", Value("NUEVO")}});
+  EXPECT_EQ(engine.query(again).value(0, 0).str(), "0004:2 0100:1 0999:1");
   auto plan = engine.query("EXPLAIN QUERY PLAN " + sql);
   std::string steps;
   for (size_t r = 0; r < plan.rowCount(); ++r) steps += plan.value(r, "detail").toString() + "; ";
