@@ -118,8 +118,8 @@ struct XTab : sqlite3_vtab {
   };
   std::vector<Raw> raw;
   std::vector<std::unique_ptr<xbase::Table>> pool;
-  // A probing cursor's table and index snapshot, from its close to the next
-  // open in the same statement (see close).
+  // A probing cursor, from its close to the next open in the same statement
+  // (see close).
   std::unique_ptr<struct Warm> warm;
   bool stale = false;  // a kept table found stale, to be dropped: never read again
   uint64_t planStamp = 0;  // see detail::planStamp
@@ -186,16 +186,6 @@ class IndexHold {
     endSnapshot();
   }
   bool probing() const { return snapshot_ != nullptr; }
-  // Hands the snapshot and the rows read ahead with it over, with the table.
-  void swap(IndexHold& o) noexcept {
-    std::swap(index_, o.index_);
-    std::swap(window_, o.window_);
-    std::swap(moves_, o.moves_);
-    std::swap(snapshot_, o.snapshot_);
-    std::swap(since_, o.since_);
-    std::swap(castFrom_, o.castFrom_);
-    std::swap(cast_, o.cast_);
-  }
 
  private:
   static constexpr int kMovesPerHold = 512;
@@ -261,26 +251,6 @@ struct Probe {
   const uint8_t* row() const { return bytes.data() + size_t((*hits)[at]) * rowLength; }
 };
 
-struct Warm {
-  std::unique_ptr<xbase::Table> t;
-  IndexHold hold;
-  Probe probe;  // what its probes learnt, and the hash if one was built
-  uint64_t statement = 0;  // the engine's statement it was left by
-};
-
-// The warm table back into the pool, its snapshot let go.
-void cool(XTab* tab) {
-  if (!tab->warm) return;
-  tab->warm->hold.release();
-  try {
-    tab->warm->t->setOrder("");
-    tab->pool.push_back(std::move(tab->warm->t));
-  } catch (...) {
-    // A table that cannot even reset its order is not worth keeping.
-  }
-  tab->warm.reset();
-}
-
 // A value as SQLite orders it: NULL, then numbers, then text byte by byte
 // (BINARY, the only collation SQLite hands a virtual table's ORDER BY).
 struct SortValue {
@@ -332,6 +302,26 @@ struct XCur : sqlite3_vtab_cursor {
 
 XTab* tabOf(sqlite3_vtab* v) { return static_cast<XTab*>(v); }
 XCur* curOf(sqlite3_vtab_cursor* c) { return static_cast<XCur*>(c); }
+
+// A probing cursor, closed, kept for the next open of the same statement.
+struct Warm {
+  std::unique_ptr<XCur> cur;
+  uint64_t statement = 0;  // the engine's statement it was left by
+};
+
+// The warm cursor's table back into the pool, its snapshot let go.
+void cool(XTab* tab) {
+  if (!tab->warm) return;
+  XCur* cur = tab->warm->cur.get();
+  cur->hold.release();
+  try {
+    cur->t->setOrder("");
+    tab->pool.push_back(std::move(cur->t));
+  } catch (...) {
+    // A table that cannot even reset its order is not worth keeping.
+  }
+  tab->warm.reset();
+}
 
 // Keeps a C++ exception for the engine and gives SQLite its message.
 int fail(sqlite3_vtab* vt, Engine::Impl* impl) {
@@ -1099,16 +1089,15 @@ int open(sqlite3_vtab* vt, sqlite3_vtab_cursor** out) {
   XTab* tab = tabOf(vt);
   try {
     if (tab->stale) throw xbase::Error(xbase::kInternal, "table " + tab->name + " changed since it was read");
-    auto cur = std::make_unique<XCur>();
     if (tab->warm && tab->warm->statement != tab->impl->statements) cool(tab);
     if (tab->warm) {
-      cur->t = std::move(tab->warm->t);
-      cur->hold.swap(tab->warm->hold);
-      cur->probe = std::move(tab->warm->probe);
+      // As one cursor given xFilter again, as the inner side of a join is.
+      *out = tab->warm->cur.release();
       tab->warm.reset();
-    } else {
-      cur->t = takeTable(tab);
+      return SQLITE_OK;
     }
+    auto cur = std::make_unique<XCur>();
+    cur->t = takeTable(tab);
     cur->dbf = dynamic_cast<xbase::DbfTable*>(cur->t.get());
     *out = cur.release();
     return SQLITE_OK;
@@ -1120,19 +1109,17 @@ int open(sqlite3_vtab* vt, sqlite3_vtab_cursor** out) {
 int close(sqlite3_vtab_cursor* c) {
   XCur* cur = curOf(c);
   XTab* tab = tabOf(c->pVtab);
-  if (cur->byNumber) cur->dbf->keepRowBlocks(false);
+  if (cur->byNumber) cur->dbf->keepRowBlocks(false), cur->byNumber = false;
   // A subquery run for every outer row opens and closes its cursor each time:
-  // its table keeps its order, snapshot and rows read ahead for the next open
-  // of the same statement, as one cursor probed again would (rest() lets them
-  // go when the statement ends, and no later statement takes them).
+  // the cursor stays, with its table's order, snapshot and rows read ahead and
+  // what its probes learnt, for the next open of the same statement, as one
+  // cursor probed again would be (rest() lets it go when the statement ends,
+  // and no later statement takes it).
   if (cur->t && cur->hold.probing() && !tab->warm) {
     cur->hold.end();
     tab->warm = std::make_unique<Warm>();
-    tab->warm->t = std::move(cur->t);
-    tab->warm->hold.swap(cur->hold);
-    tab->warm->probe = std::move(cur->probe);
+    tab->warm->cur.reset(cur);
     tab->warm->statement = tab->impl->statements;
-    delete cur;
     return SQLITE_OK;
   }
   cur->hold.release();
