@@ -452,10 +452,10 @@ const WindowQuery kWindowQueries[] = {
      "FROM dpedidos d JOIN pedidos p ON p.factura = d.factura "
      "WHERE p.fecha BETWEEN ?1 AND ?2 AND d.porentrega > 0 ORDER BY d.codigo, p.fecha, p.factura, d.linea"},
     {"pending by invoice",
-     "SELECT p.fecha, p.factura, p.numcli, p.nombre, p.direccion "
-     "FROM pedidos p JOIN dpedidos d ON d.factura = p.factura "
-     "WHERE p.fecha BETWEEN ?1 AND ?2 GROUP BY p.factura HAVING round(sum(d.porentrega), 2) > 0 "
-     "ORDER BY p.fecha, p.factura"},
+     "SELECT p.fecha, p.factura, p.numcli, p.nombre, p.direccion FROM pedidos p "
+     "WHERE p.fecha BETWEEN ?1 AND ?2 "
+     "AND (SELECT round(sum(d.porentrega), 2) FROM dpedidos d WHERE d.factura = p.factura) > 0 "
+     "GROUP BY p.factura ORDER BY p.fecha, p.factura"},
     {"deliveries",
      "SELECT m.nument, m.fecha, m.numfac, p.nombre AS nomcli, p.direccion AS dircli,"
      " c.nombre AS nomconduc, v.nombre AS nomvehi, m.ayudante, m.f_recibido,"
@@ -468,6 +468,11 @@ const WindowQuery kWindowQueries[] = {
      "p.factura, p.fecha, p.numcli, p.nombre, p.direccion "
      "FROM dpedidos d JOIN pedidos p ON p.factura = d.factura "
      "WHERE p.fecha BETWEEN ?1 AND ?2 AND d.porentrega > 0 GROUP BY d.codigo ORDER BY d.desprod, d.codigo"},
+    {"pending by invoice, grouped over the join (the window's earlier SQL)",
+     "SELECT p.fecha, p.factura, p.numcli, p.nombre, p.direccion "
+     "FROM pedidos p JOIN dpedidos d ON d.factura = p.factura "
+     "WHERE p.fecha BETWEEN ?1 AND ?2 GROUP BY p.factura HAVING round(sum(d.porentrega), 2) > 0 "
+     "ORDER BY p.fecha, p.factura"},
 };
 const char* const kWindowTables[] = {"PEDIDOS", "DPEDIDOS", "MENTREGA", "CHOFER", "CARROS"};
 
@@ -598,12 +603,12 @@ BENCHMARK(BM_ScanNative)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
 BENCHMARK(BM_SummaryVirtual)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_SummaryNative)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_WindowPair)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
 BENCHMARK(BM_WindowVirtual)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

@@ -16,14 +16,18 @@ const char* lineFilter(LineChoice c) {
   return "";
 }
 
-// Sums are rounded as the quantities are stored, so +2 and -2 give 0 and not a trace of float.
+// The test on an order's lines. Sums are rounded as the quantities are
+// stored, so +2 and -2 give 0 and not a trace of float; an order without lines
+// passes none.
 const char* orderFilter(OrderChoice c) {
   switch (c) {
-    case OrderChoice::Pending: return " HAVING round(sum(d.porentrega), 2) > 0";
-    case OrderChoice::Delivered: return " HAVING round(sum(d.porentrega), 2) <= 0";
+    case OrderChoice::Pending:
+      return " AND (SELECT round(sum(d.porentrega), 2) FROM dpedidos d WHERE d.factura = p.factura) > 0";
+    case OrderChoice::Delivered:
+      return " AND (SELECT round(sum(d.porentrega), 2) FROM dpedidos d WHERE d.factura = p.factura) <= 0";
     case OrderChoice::All: break;
   }
-  return "";
+  return " AND EXISTS (SELECT 1 FROM dpedidos d WHERE d.factura = p.factura)";
 }
 
 query::Params period(xbase::Date from, xbase::Date to) { return {xbase::Value(from), xbase::Value(to)}; }
@@ -93,12 +97,13 @@ std::shared_ptr<query::Cursor> clientLines(query::Engine& e, double numcli, xbas
 }
 
 std::shared_ptr<query::Cursor> invoiceSummary(query::Engine& e, xbase::Date from, xbase::Date to, OrderChoice c) {
-  const std::string sql =
-      std::string(
-          "SELECT p.fecha, p.factura, p.numcli, p.nombre, p.direccion "
-          "FROM pedidos p JOIN dpedidos d ON d.factura = p.factura "
-          "WHERE p.fecha BETWEEN ?1 AND ?2 GROUP BY p.factura") +
-      orderFilter(c) + " ORDER BY p.fecha, p.factura";
+  // Each order's lines summed once, by a subquery: grouped over the join, the
+  // order's number would be read again for every one of its lines. An order
+  // number registered twice still gives one row.
+  const std::string sql = std::string(
+                              "SELECT p.fecha, p.factura, p.numcli, p.nombre, p.direccion FROM pedidos p "
+                              "WHERE p.fecha BETWEEN ?1 AND ?2") +
+                          orderFilter(c) + " GROUP BY p.factura ORDER BY p.fecha, p.factura";
   return e.select("curresu", sql, period(from, to));
 }
 
