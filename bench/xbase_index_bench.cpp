@@ -1,7 +1,7 @@
 // The structural index over a 1,000,000-row table: seek by an 11-character
 // tag, append (to an empty table and to the big one) and replace with two
 // tags, reindex, and ordered scans of a tag (the tag's own cursor, and the
-// table moving row by row in tag order).
+// table moving row by row in tag order), and the decoding of one full leaf.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 
+#include "xbase/cdx.h"
 #include "xbase/dbf_table.h"
 #include "xbase/table.h"
 
@@ -175,5 +176,47 @@ void BM_TableSkipInTagOrder(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(n));
 }
 BENCHMARK(BM_TableSkipInTagOrder)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A full leaf of sorted keys as this engine packs it, decoded again and
+// again: keys of the length given (invoice numbers, ten lines each, then
+// letters or the fill for the longer ones) over record numbers up to 1,000,000.
+void BM_DecodeLeaf(benchmark::State& state) {
+  const int keyLength = static_cast<int>(state.range(0));
+  std::mt19937 rng(7);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 400; ++i) {
+    std::string k = std::to_string(10000000 + i / 10).substr(0, std::min(keyLength, 8));
+    k.resize(keyLength, keyLength > 16 && i % 3 ? ' ' : 'A' + char(rng() % 26));
+    keys.push_back(k);
+  }
+  std::sort(keys.begin(), keys.end());
+  CdxNode leaf;
+  leaf.attr = 2;
+  leaf.keyLength = keyLength;
+  for (const std::string& k : keys) {
+    leaf.keys.insert(leaf.keys.end(), k.begin(), k.end());
+    leaf.recnos.push_back(1 + rng() % kRows);
+    leaf.changed();
+    if (!leaf.fits()) {
+      leaf.keys.resize(leaf.keys.size() - keyLength);
+      leaf.recnos.pop_back();
+      break;
+    }
+  }
+  uint8_t page[512];
+  if (!leaf.encode(page)) {
+    state.SkipWithError("the leaf does not fit");
+    return;
+  }
+  const std::string name = "bench.cdx";
+  for (auto _ : state) {
+    CdxNode fresh;  // as a page read into the cache
+    fresh.decode(page, keyLength, ' ', name);
+    benchmark::DoNotOptimize(fresh.recnos.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * leaf.size());
+  state.counters["entries"] = leaf.size();
+}
+BENCHMARK(BM_DecodeLeaf)->Arg(8)->Arg(11)->Arg(30)->Arg(64);
 
 }  // namespace

@@ -731,7 +731,7 @@ CdxNode& CdxFile::node(uint32_t page, int keyLength, char fill) {
       if (optimistic_ && !lockForMiss()) throw CdxNeedLock{};
       uint8_t raw[512];
       readPage(page, raw);
-      n.decode(raw, keyLength, fill, path_.string());
+      n.decode(raw, keyLength, fill, path_.native());
     }
     lastPage_ = page;
     lastNode_ = &n;
@@ -743,7 +743,7 @@ CdxNode& CdxFile::node(uint32_t page, int keyLength, char fill) {
   uint8_t raw[512];
   readPage(page, raw);
   auto n = std::make_unique<CdxNode>();
-  n->decode(raw, keyLength, fill, path_.string());
+  n->decode(raw, keyLength, fill, path_.native());
   // A leaf read for an update is likely to be written by it. Only a page
   // packed as this engine packs it (its key bytes known) is copied from.
   if (exclusive_ && n->leaf() && n->cost_ >= 0) {

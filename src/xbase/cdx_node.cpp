@@ -2,7 +2,12 @@
 // duplicate and trailing counts, key bytes packed from the end) and interior
 // nodes (full keys, big-endian record numbers and child offsets).
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "xbase/cdx.h"
 #include "xbase/error.h"
@@ -69,8 +74,98 @@ void compress(std::string_view key, std::string_view prev, char fill, int& dup, 
 
 }  // namespace
 
+namespace {
+
+uint64_t load8le(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  return v;
+}
+
+struct LeafLayout {
+  int n, kl, nb, recBits, dupBits;
+  uint32_t recMask;
+  int dupMask, trailMask;
+  uint8_t fill;
+};
+
+struct LeafResult {
+  int pos = 512;
+  bool tight = true;
+  uint32_t maxRec = 0;
+};
+
+// The entries of a leaf into keys and recnos. pg is the page with at least
+// 32 readable bytes either side of it; out has room for 32 bytes past the
+// last key. Chunks: 16-byte pieces a key is built of (1 or 2), 0 for keys
+// too long for them, copied byte run by byte run.
+template <int Chunks, typename Bad>
+LeafResult leafEntries(const uint8_t* pg, const LeafLayout& l, uint8_t* out, uint32_t* recnos, Bad&& bad) {
+  LeafResult r;
+  const int kl = l.kl, nb = l.nb, floor = 24 + l.n * nb;
+  const uint64_t entryMask = nb >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * nb)) - 1;
+  const int trailShift = l.recBits + l.dupBits;
+  int pos = 512;
+  bool tight = true;
+  uint32_t maxRec = 0;
+#ifdef __SSE2__
+  [[maybe_unused]] const __m128i fills = _mm_set1_epi8(static_cast<char>(l.fill));
+  [[maybe_unused]] const __m128i iota[2] = {
+      _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+      _mm_setr_epi8(16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31)};
+  [[maybe_unused]] __m128i prev[2] = {fills, fills};
+#endif
+  for (int i = 0; i < l.n; ++i) {
+    // Past the entries lie key bytes or the padding: the whole word is readable.
+    const uint64_t v = load8le(pg + 24 + i * nb) & entryMask;
+    const uint32_t rec = static_cast<uint32_t>(v) & l.recMask;
+    const int dup = static_cast<int>(v >> l.recBits) & l.dupMask;
+    const int trail = static_cast<int>(v >> trailShift) & l.trailMask;
+    const int fresh = kl - dup - trail;
+    if (fresh < 0 || (i == 0 && dup != 0)) bad("leaf entry " + std::to_string(i) + " counts");
+    pos -= fresh;
+    if (pos < floor) bad("leaf key bytes overlap the entries");
+    const int kept = kl - trail;
+    uint8_t* k = out + static_cast<size_t>(i) * kl;
+    if constexpr (Chunks > 0) {
+#ifdef __SSE2__
+      // Byte j of the key: the previous key's below dup, the page's below
+      // kept (read so that page[pos] lands on byte dup), the fill above.
+      const __m128i d = _mm_set1_epi8(static_cast<char>(dup)), kp = _mm_set1_epi8(static_cast<char>(kept));
+      const uint8_t* src = pg + pos - dup;
+      for (int c = 0; c < Chunks; ++c) {
+        const __m128i page = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * c));
+        const __m128i shared = _mm_cmpgt_epi8(d, iota[c]), stored = _mm_cmpgt_epi8(kp, iota[c]);
+        const __m128i own = _mm_or_si128(_mm_and_si128(stored, page), _mm_andnot_si128(stored, fills));
+        const __m128i key = _mm_or_si128(_mm_and_si128(shared, prev[c]), _mm_andnot_si128(shared, own));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(k + 16 * c), key);
+        prev[c] = key;
+      }
+#endif
+    } else {
+      if (dup) std::memcpy(k, k - kl, dup);
+      std::memcpy(k + dup, pg + pos, fresh);
+      std::memset(k + kept, l.fill, trail);
+    }
+    if (tight)
+      tight = (trail == kl || k[kept - 1] != l.fill) && (i == 0 || dup == kept || k[dup] != k[dup - kl]);
+    recnos[i] = rec;
+    maxRec = std::max(maxRec, rec);
+  }
+  r.pos = pos;
+  r.tight = tight;
+  r.maxRec = maxRec;
+  return r;
+}
+
+}  // namespace
+
 void CdxNode::decode(const uint8_t* page, int kl, char fillByte, const std::string& name) {
   auto bad = [&](const std::string& what) {
+    keys.clear();
+    recnos.clear();
+    children.clear();
     throw Error(kIndexCorrupt, "Index file " + name + " is corrupt: " + what);
   };
   keyLength = kl;
@@ -79,9 +174,6 @@ void CdxNode::decode(const uint8_t* page, int kl, char fillByte, const std::stri
   int n = le16(page + 2);
   left = le32(page + 4);
   right = le32(page + 8);
-  keys.clear();
-  recnos.clear();
-  children.clear();
   cost_ = -1;
   clean_ = 0;
   if (attr > 3) bad("node attribute " + std::to_string(attr));
@@ -99,46 +191,46 @@ void CdxNode::decode(const uint8_t* page, int kl, char fillByte, const std::stri
     }
     return;
   }
-  uint32_t recMask = le32(page + 14);
-  int dupMask = page[18], trailMask = page[19];
-  int recBits = page[20], dupBits = page[21], trailBits = page[22], nb = page[23];
-  if (nb < 1 || nb > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 ||
-      recBits + dupBits + trailBits > nb * 8)
-    bad("leaf node layout " + std::to_string(recBits) + "/" + std::to_string(dupBits) + "/" +
-        std::to_string(trailBits) + "/" + std::to_string(nb));
-  if (24 + n * nb > 512) bad("leaf node holds " + std::to_string(n) + " keys");
-  keys.resize(static_cast<size_t>(n) * kl);
+  children.clear();
+  LeafLayout l;
+  l.n = n;
+  l.kl = kl;
+  l.recMask = le32(page + 14);
+  l.dupMask = page[18];
+  l.trailMask = page[19];
+  l.recBits = page[20];
+  l.dupBits = page[21];
+  const int trailBits = page[22];
+  l.nb = page[23];
+  l.fill = static_cast<uint8_t>(fill);
+  if (l.nb < 1 || l.nb > 8 || l.recBits > 32 || l.dupBits > 8 || trailBits > 8 ||
+      l.recBits + l.dupBits + trailBits > l.nb * 8)
+    bad("leaf node layout " + std::to_string(l.recBits) + "/" + std::to_string(l.dupBits) + "/" +
+        std::to_string(trailBits) + "/" + std::to_string(l.nb));
+  if (24 + n * l.nb > 512) bad("leaf node holds " + std::to_string(n) + " keys");
+  // Room for whole-chunk stores past the last key; the size is set right below.
+  keys.resize(static_cast<size_t>(n) * kl + 32);
   recnos.resize(n);
-  int pos = 512;
-  const int floor = 24 + n * nb;
+  alignas(16) uint8_t padded[32 + 512 + 32];
+  std::memset(padded, 0, 32);
+  std::memcpy(padded + 32, page, 512);
+  std::memset(padded + 32 + 512, 0, 32);
+  const uint8_t* pg = padded + 32;
   // What the keys cost as stored is what fits() would work out, when every
   // entry shares and trims as much as it can (as pages this engine writes do).
-  bool tight = true;
-  uint32_t maxRec = 0;
-  for (int i = 0; i < n; ++i) {
-    uint64_t v = 0;
-    for (int b = nb - 1; b >= 0; --b) v = v << 8 | page[24 + i * nb + b];
-    recnos[i] = static_cast<uint32_t>(v) & recMask;
-    int dup = static_cast<int>(v >> recBits) & dupMask;
-    int trail = static_cast<int>(v >> (recBits + dupBits)) & trailMask;
-    if (dup + trail > kl || (i == 0 && dup != 0)) bad("leaf entry " + std::to_string(i) + " counts");
-    int fresh = kl - dup - trail;
-    pos -= fresh;
-    if (pos < floor) bad("leaf key bytes overlap the entries");
-    uint8_t* k = keys.data() + static_cast<size_t>(i) * kl;
-    if (dup) std::memcpy(k, k - kl, dup);
-    std::memcpy(k + dup, page + pos, fresh);
-    std::memset(k + dup + fresh, static_cast<uint8_t>(fill), trail);
-    if (tight) {
-      const int kept = kl - trail;
-      tight = (trail == kl || k[kept - 1] != static_cast<uint8_t>(fill)) &&
-              (i == 0 || dup == kept || k[dup] != k[dup - kl]);
-    }
-    maxRec = std::max(maxRec, recnos[i]);
-  }
-  if (tight) {
-    cost_ = 512 - pos;
-    maxRec_ = maxRec;
+  LeafResult r;
+#ifdef __SSE2__
+  if (kl <= 16)
+    r = leafEntries<1>(pg, l, keys.data(), recnos.data(), bad);
+  else if (kl <= 32)
+    r = leafEntries<2>(pg, l, keys.data(), recnos.data(), bad);
+  else
+#endif
+    r = leafEntries<0>(pg, l, keys.data(), recnos.data(), bad);
+  keys.resize(static_cast<size_t>(n) * kl);
+  if (r.tight) {
+    cost_ = 512 - r.pos;
+    maxRec_ = r.maxRec;
   }
 }
 

@@ -545,3 +545,180 @@ TEST(CdxMalformed, DamagedFilesGiveClearErrors) {
     EXPECT_TRUE(reported) << c.what;
   }
 }
+
+namespace {
+
+// A leaf packed by the engine's encoder, as full as it goes, and the page.
+struct PackedLeaf {
+  CdxNode node;
+  uint8_t page[512];
+};
+
+PackedLeaf packLeaf(const std::vector<std::string>& keys, const std::vector<uint32_t>& recnos, int keyLength,
+                    char fill) {
+  PackedLeaf p;
+  p.node.attr = 3;
+  p.node.keyLength = keyLength;
+  p.node.fill = fill;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    p.node.keys.insert(p.node.keys.end(), keys[i].begin(), keys[i].end());
+    p.node.recnos.push_back(recnos[i]);
+    p.node.changed();
+    if (!p.node.fits()) {
+      p.node.keys.resize(p.node.keys.size() - keyLength);
+      p.node.recnos.pop_back();
+      break;
+    }
+  }
+  EXPECT_TRUE(p.node.encode(p.page));
+  return p;
+}
+
+// Entry i's duplicate and trailing counts, rewritten in place.
+void setCounts(uint8_t* page, int i, int dup, int trail) {
+  const int recBits = page[20], dupBits = page[21], nb = page[23];
+  uint64_t v = 0;
+  for (int b = nb - 1; b >= 0; --b) v = v << 8 | page[24 + i * nb + b];
+  v &= (uint64_t{1} << recBits) - 1;
+  v |= uint64_t(dup) << recBits | uint64_t(trail) << (recBits + dupBits);
+  for (int b = 0; b < nb; ++b) page[24 + i * nb + b] = uint8_t(v >> (8 * b));
+}
+
+}  // namespace
+
+TEST(CdxLeaf, FullLeavesOfEveryKeyShapeDecodeToWhatWasPacked) {
+  enum Shape { Random, SharedPrefix, AllFill, Same, NoneShared, FillInside };
+  struct Case {
+    int keyLength;
+    char fill;
+    uint32_t maxRecno;  // record numbers of 1 to 4 bytes
+    Shape shape;
+  };
+  std::vector<Case> cases;
+  for (int kl : {1, 2, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 64, 240})
+    for (Shape s : {Random, SharedPrefix, AllFill, Same, NoneShared, FillInside})
+      for (uint32_t maxRecno : {200u, 60000u, 16000000u, 0x03FFFFFFu})
+        for (char fill : {' ', '\0'}) cases.push_back({kl, fill, maxRecno, s});
+  std::mt19937 rng(23);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("key length " + std::to_string(c.keyLength) + " fill " + std::to_string(int(c.fill)) +
+                 " records " + std::to_string(c.maxRecno) + " shape " + std::to_string(int(c.shape)));
+    std::vector<std::string> keys;
+    std::vector<uint32_t> recnos;
+    for (int i = 0; i < 500; ++i) {
+      std::string k(size_t(c.keyLength), c.fill);
+      const int used = c.shape == AllFill ? 0 : int(1 + rng() % c.keyLength);
+      for (int j = 0; j < used; ++j) {
+        switch (c.shape) {
+          case SharedPrefix: k[j] = j < used / 2 ? 'p' : char('a' + rng() % 3); break;
+          case Same: k[j] = 'x'; break;
+          case NoneShared: k[j] = char(0x80 + i % 120 + (j > 0)); break;
+          case FillInside: k[j] = rng() % 2 ? c.fill : char(0xE9); break;
+          default: k[j] = char(rng());
+        }
+      }
+      if (c.shape == Same) k.assign(size_t(c.keyLength), 'x');
+      keys.push_back(k);
+      recnos.push_back(i == 7 ? c.maxRecno : uint32_t(1 + rng() % c.maxRecno));
+    }
+    if (c.shape != NoneShared) std::sort(keys.begin(), keys.end());
+    PackedLeaf p = packLeaf(keys, recnos, c.keyLength, c.fill);
+    CdxNode d;
+    d.decode(p.page, c.keyLength, c.fill, "t.cdx");
+    ASSERT_EQ(d.size(), p.node.size());
+    ASSERT_TRUE(d.keys == p.node.keys);
+    ASSERT_TRUE(d.recnos == p.node.recnos);
+    EXPECT_TRUE(d.leaf());
+    // As packed here, so what the keys cost is known without packing again.
+    p.node.changed();
+    ASSERT_TRUE(p.node.fits());
+    EXPECT_EQ(d.cost_, p.node.cost_);
+    EXPECT_EQ(d.maxRec_, p.node.maxRec_);
+    // Decoding again into a node that held a longer page gives the same.
+    CdxNode again = std::move(d);
+    again.decode(p.page, c.keyLength, c.fill, "t.cdx");
+    EXPECT_TRUE(again.keys == p.node.keys);
+  }
+}
+
+// A page that shares or trims less than it could decodes to its keys, with
+// its cost left to be worked out.
+TEST(CdxLeaf, LeavesPackedLooselyDecodeWithTheirCostUnknown) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;
+    int at;  // page offset of bytes rewritten, -1 none
+    std::string bytes;
+    bool tight;
+  };
+  std::vector<Case> cases = {
+      {"as packed", {"abcdefgh", "zbxxxxxx"}, -1, "", true},
+      {"shares a byte it stores", {"abcdefgh", "zbxxxxxx"}, 512 - 16, "abxxxxxx", false},
+      {"stores its trailing fill", {"abcdefgh"}, 512 - 8, "abc     ", false},
+      {"first byte stored differs", {"abcdefgh", "zbxxxxxx"}, 512 - 16, "qbxxxxxx", true},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> recnos(c.keys.size(), 5);
+    PackedLeaf p = packLeaf(c.keys, recnos, 8, ' ');
+    if (c.at >= 0) std::memcpy(p.page + c.at, c.bytes.data(), c.bytes.size());
+    CdxNode d;
+    d.decode(p.page, 8, ' ', "t.cdx");
+    ASSERT_EQ(d.size(), int(c.keys.size())) << c.what;
+    if (c.at >= 0) {
+      EXPECT_EQ(d.key(int(c.keys.size()) - 1), c.bytes) << c.what;
+    }
+    EXPECT_EQ(d.cost_ >= 0, c.tight) << c.what;
+    if (c.tight) {
+      EXPECT_EQ(d.cost_, 16) << c.what;
+    }
+  }
+}
+
+TEST(CdxLeaf, DamagedCountsAndLayoutsGiveTheirErrors) {
+  for (int kl : {8, 20, 40}) {
+    std::vector<std::string> keys;
+    std::vector<uint32_t> recnos;
+    for (int i = 0; i < 300; ++i) {
+      std::string k(size_t(kl), ' ');
+      // Shares nothing with its neighbours, and ends in three fill bytes.
+      for (int j = 0; j < kl - 3; ++j) k[j] = char('a' + (i * 7 + j * 13) % 26);
+      keys.push_back(k);
+      recnos.push_back(uint32_t(i + 1));
+    }
+    const PackedLeaf p = packLeaf(keys, recnos, kl, ' ');
+    const int n = p.node.size(), last = n - 1;
+    struct Case {
+      std::function<void(uint8_t*)> damage;
+      std::string error;
+    };
+    std::vector<Case> cases = {
+        {[](uint8_t* g) { setCounts(g, 0, 1, 0); }, "leaf entry 0 counts"},
+        {[&](uint8_t* g) { setCounts(g, last, kl / 2 + 1, kl / 2); }, "leaf entry " + std::to_string(last) + " counts"},
+        {[&](uint8_t* g) { setCounts(g, last, kl, 1); }, "leaf entry " + std::to_string(last) + " counts"},
+        {[&](uint8_t* g) { setCounts(g, 0, 0, kl + 1); }, "leaf entry 0 counts"},
+        // Every entry stores its trailing fill too: the last ones reach into the entries.
+        {[&](uint8_t* g) { for (int i = 0; i < n; ++i) setCounts(g, i, 0, 0); }, "leaf key bytes overlap the entries"},
+        {[&](uint8_t* g) { g[2] = uint8_t(n + 1); }, "leaf key bytes overlap the entries"},
+        {[](uint8_t* g) { g[23] = 9; }, "leaf node layout"},
+        {[](uint8_t* g) { g[23] = 0; }, "leaf node layout"},
+        {[](uint8_t* g) { g[20] = 33; }, "leaf node layout"},
+        {[](uint8_t* g) { g[21] = g[22] = 8, g[20] = 32, g[23] = 5; }, "leaf node layout"},
+        {[](uint8_t* g) { g[2] = 200; }, "leaf node holds 200 keys"},
+        {[](uint8_t* g) { g[0] = 4; }, "node attribute 4"},
+    };
+    for (const Case& c : cases) {
+      uint8_t page[512];
+      std::memcpy(page, p.page, 512);
+      c.damage(page);
+      CdxNode d;
+      try {
+        d.decode(page, kl, ' ', "t.cdx");
+        ADD_FAILURE() << "no error, expected " << c.error << " (key length " << kl << ")";
+      } catch (const Error& e) {
+        EXPECT_EQ(e.code(), kIndexCorrupt);
+        EXPECT_NE(std::string(e.what()).find("Index file t.cdx is corrupt: " + c.error), std::string::npos)
+            << e.what() << " (key length " << kl << ")";
+      }
+    }
+  }
+}
