@@ -58,9 +58,9 @@ const char* kScan =
 // through the grouping, each group's other columns are read afterwards by
 // record number from one of its lines and that line's order.
 const char* kSummary =
-    "SELECT g.codigo AS codigo, d.desprod AS desprod, g.cantent AS cantent, g.cantpend AS cantpend, "
-    "d.unimin AS unimin, d.unidad AS unidad, d.cantidad AS cantidad, p.factura AS factura, p.fecha AS fecha, "
-    "p.numcli AS numcli, p.nombre AS nombre, p.direccion AS direccion "
+    "SELECT g.codigo AS CODIGO, d.desprod AS DESPROD, g.cantent AS cantent, g.cantpend AS cantpend, "
+    "d.unimin AS UNIMIN, d.unidad AS UNIDAD, d.cantidad AS CANTIDAD, p.factura AS FACTURA, p.fecha AS FECHA, "
+    "p.numcli AS NUMCLI, p.nombre AS NOMBRE, p.direccion AS DIRECCION "
     "FROM (SELECT d.codigo AS codigo, round(sum(d.entregado * d.factor), 2) AS cantent, "
     "round(sum(d.porentrega * d.factor), 2) AS cantpend, d.rowid AS drow, p.rowid AS prow "
     "FROM dpedidos d JOIN pedidos p ON p.factura = d.factura "
@@ -437,9 +437,9 @@ struct WindowQuery {
 };
 const WindowQuery kWindowQueries[] = {
     {"pending by product",
-     "SELECT g.codigo AS codigo, d.desprod AS desprod, g.cantent AS cantent, g.cantpend AS cantpend, "
-     "d.unimin AS unimin, d.unidad AS unidad, d.cantidad AS cantidad, p.factura AS factura, p.fecha AS fecha, "
-     "p.numcli AS numcli, p.nombre AS nombre, p.direccion AS direccion "
+     "SELECT g.codigo AS CODIGO, d.desprod AS DESPROD, g.cantent AS cantent, g.cantpend AS cantpend, "
+     "d.unimin AS UNIMIN, d.unidad AS UNIDAD, d.cantidad AS CANTIDAD, p.factura AS FACTURA, p.fecha AS FECHA, "
+     "p.numcli AS NUMCLI, p.nombre AS NOMBRE, p.direccion AS DIRECCION "
      "FROM (SELECT d.codigo AS codigo, round(total(d.entregado * d.factor), 2) AS cantent, "
      "round(total(d.porentrega * d.factor), 2) AS cantpend, d.rowid AS drow, p.rowid AS prow "
      "FROM dpedidos d JOIN pedidos p ON p.factura = d.factura "

@@ -43,9 +43,9 @@ std::shared_ptr<query::Cursor> productSummary(query::Engine& e, xbase::Date from
   // grouping cost every line a dozen column reads.
   const std::string sql =
       std::string(
-          "SELECT g.codigo AS codigo, d.desprod AS desprod, g.cantent AS cantent, g.cantpend AS cantpend, "
-          "d.unimin AS unimin, d.unidad AS unidad, d.cantidad AS cantidad, p.factura AS factura, p.fecha AS fecha, "
-          "p.numcli AS numcli, p.nombre AS nombre, p.direccion AS direccion "
+          "SELECT g.codigo AS CODIGO, d.desprod AS DESPROD, g.cantent AS cantent, g.cantpend AS cantpend, "
+          "d.unimin AS UNIMIN, d.unidad AS UNIDAD, d.cantidad AS CANTIDAD, p.factura AS FACTURA, p.fecha AS FECHA, "
+          "p.numcli AS NUMCLI, p.nombre AS NOMBRE, p.direccion AS DIRECCION "
           "FROM (SELECT d.codigo AS codigo, round(total(d.entregado * d.factor), 2) AS cantent, "
           "round(total(d.porentrega * d.factor), 2) AS cantpend, d.rowid AS drow, p.rowid AS prow "
           "FROM dpedidos d JOIN pedidos p ON p.factura = d.factura "
