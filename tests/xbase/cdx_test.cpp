@@ -638,6 +638,13 @@ TEST(CdxLeaf, FullLeavesOfEveryKeyShapeDecodeToWhatWasPacked) {
     CdxNode again = std::move(d);
     again.decode(p.page, c.keyLength, c.fill, "t.cdx");
     EXPECT_TRUE(again.keys == p.node.keys);
+    // A trailing-count mask wider than its field reaches past the entry's
+    // bytes, where nothing is: the same entries.
+    p.page[19] = 0xFF;
+    CdxNode wide;
+    wide.decode(p.page, c.keyLength, c.fill, "t.cdx");
+    EXPECT_TRUE(wide.keys == p.node.keys);
+    EXPECT_TRUE(wide.recnos == p.node.recnos);
   }
 }
 
