@@ -47,6 +47,12 @@ LeafParams leafParams(int keyLength, uint32_t maxRecno) {
     ++p.nb;
     p.recBits += 8;
   }
+  // The record number's field is 32 bits at most (its mask takes four bytes):
+  // the bits a short key's entries gain past that widen the counts' fields.
+  if (p.recBits > 32) {
+    p.bits += (p.recBits - 32) / 2;
+    p.recBits = 32;
+  }
   return p;
 }
 

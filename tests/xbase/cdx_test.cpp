@@ -591,13 +591,13 @@ TEST(CdxLeaf, FullLeavesOfEveryKeyShapeDecodeToWhatWasPacked) {
   struct Case {
     int keyLength;
     char fill;
-    uint32_t maxRecno;  // record numbers of 1 to 4 bytes
+    uint32_t maxRecno;  // record numbers of 1 to 4 bytes, up to the last a table can hold
     Shape shape;
   };
   std::vector<Case> cases;
   for (int kl : {1, 2, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 64, 240})
     for (Shape s : {Random, SharedPrefix, AllFill, Same, NoneShared, FillInside})
-      for (uint32_t maxRecno : {200u, 60000u, 16000000u, 0x03FFFFFFu})
+      for (uint32_t maxRecno : {200u, 60000u, 16000000u, 0x03FFFFFFu, 0xFFFFFFFFu})
         for (char fill : {' ', '\0'}) cases.push_back({kl, fill, maxRecno, s});
   std::mt19937 rng(23);
   for (const Case& c : cases) {
