@@ -30,9 +30,19 @@ release
 # The fuzz targets, where clang and its fuzzer runtime are installed: built, and run briefly over their seeds.
 fuzz() {
   command -v clang++ >/dev/null 2>&1 || return 0
+  # Without the runtime the targets cannot link; with it, a build that fails is a failure.
+  local probe
+  probe=$(mktemp -d)
+  if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
+      clang++ -fsanitize=fuzzer -x c++ - -o "$probe/probe" >/dev/null 2>&1; then
+    rm -rf "$probe"
+    echo "fuzz targets not built: clang's fuzzer runtime is missing"
+    return 0
+  fi
+  rm -rf "$probe"
   if cmake -S . -B build/fuzz -G Ninja -DVORENTIA_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DVORENTIA_FUZZ=ON -DVORENTIA_TESTS=OFF -DVORENTIA_BENCH=OFF -DVORENTIA_GUI=OFF >/dev/null 2>&1 &&
-     cmake --build build/fuzz -j "$jobs" --target cdx_node_fuzz xbase_storage_fuzz >/dev/null 2>&1; then
+      -DVORENTIA_FUZZ=ON -DVORENTIA_TESTS=OFF -DVORENTIA_BENCH=OFF -DVORENTIA_GUI=OFF >build/fuzz-build.log 2>&1 &&
+     cmake --build build/fuzz -j "$jobs" --target cdx_node_fuzz xbase_storage_fuzz >>build/fuzz-build.log 2>&1; then
     for f in cdx_node xbase_storage; do
       mkdir -p "build/fuzz/corpus-$f"
       log="build/fuzz/$f.log"
@@ -43,7 +53,9 @@ fuzz() {
       echo "fuzz $f: $(tail -n 1 "$log")"
     done
   else
-    echo "fuzz targets not built: clang's fuzzer runtime is missing"
+    grep -E "error|Error" build/fuzz-build.log | head -n 20 || true
+    echo "fuzz targets failed to build (build/fuzz-build.log)"
+    exit 1
   fi
 }
 fuzz

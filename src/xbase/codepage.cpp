@@ -184,7 +184,8 @@ size_t Codec::decode(const uint8_t* p, size_t n, char* out) const {
     i += bytes;
   };
   if (n >= 8) {
-    for (uint64_t w; i + 8 <= n;) {
+    while (i + 8 <= n) {  // word() moves i on
+      uint64_t w;
       std::memcpy(&w, p + i, 8);
       word(w, 8);
     }
