@@ -309,17 +309,22 @@ struct Warm {
   uint64_t statement = 0;  // the engine's statement it was left by
 };
 
-// The warm cursor's table back into the pool, its snapshot let go.
-void cool(XTab* tab) {
-  if (!tab->warm) return;
-  XCur* cur = tab->warm->cur.get();
+// A closed cursor's table back into the pool, its index hold let go.
+void retire(XTab* tab, XCur* cur) {
   cur->hold.release();
+  if (!cur->t) return;
   try {
     cur->t->setOrder("");
     tab->pool.push_back(std::move(cur->t));
   } catch (...) {
     // A table that cannot even reset its order is not worth keeping.
   }
+}
+
+// The warm cursor let go.
+void cool(XTab* tab) {
+  if (!tab->warm) return;
+  retire(tab, tab->warm->cur.get());
   tab->warm.reset();
 }
 
@@ -681,14 +686,9 @@ std::optional<size_t> keyHash(const xbase::Value& v) {
 bool hashable(const xbase::Field& f) { return f.type == 'C' || numericField(f.type); }
 
 // No character field as SQLite sees it (trailing blanks trimmed) equals a blob
-// or a text that ends in a blank.
-bool equalsNoField(sqlite3_value* v) {
-  int type = sqlite3_value_type(v);
-  if (type == SQLITE_BLOB) return true;
-  if (type != SQLITE_TEXT) return false;
-  const unsigned char* s = sqlite3_value_text(v);
-  int n = sqlite3_value_bytes(v);
-  return s && n > 0 && s[n - 1] == ' ';
+// or a text that ends in a blank: the argument's type, and the key keyFor read.
+bool equalsNoField(int type, const std::optional<xbase::Value>& key) {
+  return type == SQLITE_BLOB || (key && key->type() == xbase::Type::Character && key->str().ends_with(' '));
 }
 
 bool usesColumn(uint64_t used, int i) { return (used >> std::min(i, 63)) & 1; }
@@ -1122,15 +1122,7 @@ int close(sqlite3_vtab_cursor* c) {
     tab->warm->statement = tab->impl->statements;
     return SQLITE_OK;
   }
-  cur->hold.release();
-  if (cur->t) {
-    try {
-      cur->t->setOrder("");
-      tab->pool.push_back(std::move(cur->t));
-    } catch (...) {
-      // A table that cannot even reset its order is not worth keeping.
-    }
-  }
+  retire(tab, cur);
   delete cur;
   return SQLITE_OK;
 }
@@ -1381,8 +1373,7 @@ int position(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, s
       cur->field = field;
       const int type = argc > 0 ? sqlite3_value_type(argv[0]) : SQLITE_NULL;
       auto key = type != SQLITE_NULL ? keyFor(f, argv[0]) : std::nullopt;
-      // As equalsNoField, on the text keyFor read.
-      if (key && f.type == 'C' && (type == SQLITE_BLOB || key->str().ends_with(' '))) key.reset();
+      if (f.type == 'C' && equalsNoField(type, key)) key.reset();
       if (!key) {  // NULL, or a value no row of this field can equal
         cur->eof = true;
         return SQLITE_OK;
@@ -1478,12 +1469,13 @@ int position(sqlite3_vtab_cursor* c, int idxNum, const char* idxStr, int argc, s
 
     bool whole = true;  // fall back to the whole tag
     if (idxNum & kEq) {
-      if (!probed && f.type == 'C' && equalsNoField(first)) {
+      const int type = sqlite3_value_type(first);  // before keyFor reads it as text
+      auto key = probed ? std::move(probed) : keyFor(f, first);
+      if (f.type == 'C' && equalsNoField(type, key)) {
         cur->eof = true;
         cur->hold.end();
         return SQLITE_OK;
       }
-      auto key = probed ? std::move(probed) : keyFor(f, first);
       if (key && f.type == 'C' && codePoints(trimRight(key->str())) > size_t(f.length)) {
         cur->eof = true;  // longer than the field: no row holds it
         cur->hold.end();
